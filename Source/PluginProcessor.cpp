@@ -1,0 +1,87 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <thread>
+
+VantaroAudioProcessor::VantaroAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    lfoRandom.setSeedRandomly();
+
+    bindVoiceParameters();
+    bindEffectParameters();
+    bindArpParameters();
+    bindLfoParameters();
+}
+
+VantaroAudioProcessor::~VantaroAudioProcessor()
+{
+    // A running update check still refers to this processor; its connection time-out bounds the wait.
+    while (updateCheckRunning.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+}
+
+const juce::String VantaroAudioProcessor::getName() const { return "Vantaro"; }
+
+void VantaroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // A host that announces no usable rate must not poison every later coefficient.
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        sampleRate = 44100.0;
+    maximumExpectedSamplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
+
+    for (auto& voice : voices)
+        voice.prepare (sampleRate);
+
+    masterEffects.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+
+    for (auto& buffer : lfoBuffers)
+        buffer.resize ((size_t) maximumExpectedSamplesPerBlock, 0.0f);
+
+    resizeModulationBuffers (maximumExpectedSamplesPerBlock);
+}
+
+void VantaroAudioProcessor::releaseResources() {}
+
+double VantaroAudioProcessor::getTailLengthSeconds() const { return 2.0; }
+bool VantaroAudioProcessor::acceptsMidi() const { return true; }
+bool VantaroAudioProcessor::producesMidi() const { return false; }
+
+void VantaroAudioProcessor::reset()
+{
+    for (auto& voice : voices)
+    {
+        voice.active = false;
+        voice.gate = false;
+        voice.note = -1;
+    }
+    arpWasActive = false;
+    noteStack.clear();
+}
+
+juce::AudioProcessorEditor* VantaroAudioProcessor::createEditor() { return nullptr; }
+bool VantaroAudioProcessor::hasEditor() const { return false; }
+
+int VantaroAudioProcessor::getNumPrograms() { return 1; }
+int VantaroAudioProcessor::getCurrentProgram() { return 0; }
+void VantaroAudioProcessor::setCurrentProgram (int) {}
+const juce::String VantaroAudioProcessor::getProgramName (int) { return {}; }
+void VantaroAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool VantaroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void VantaroAudioProcessor::resizeModulationBuffers (int numSamples)
+{
+    // resize never releases capacity, so a shorter block after a longer one allocates nothing.
+    for (auto& buffer : modSourceBuffers)
+        buffer.resize ((size_t) juce::jmax (0, numSamples), 0.0f);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantaroAudioProcessor();
+}

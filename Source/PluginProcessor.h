@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "Arpeggiator.h"
+#include "MasterEffects.h"
+#include "ParameterTables.h"
+#include "PatchBay.h"
+#include "Voice.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class VantaroAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int kNumVoices = 8;
+    static constexpr int kNumModSourceBuffers = 8; // OSC1, OSC2, SUB, NOISE, GATE, TRIG, VEL, KYBD
+
+    VantaroAudioProcessor();
+    ~VantaroAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Update check, run by the editor on a background thread; see UpdateCheck.cpp.
+    void startUpdateCheck();
+    juce::String getAvailableUpdate() const;
+
+    void resizeModulationBuffers (int numSamples);
+
+    // Fills lfoBuffers for the block; see Lfos.cpp.
+    void renderLfos (int numSamples);
+
+    // --- members, in the order that fixes construction (and, reversed, destruction) -------------------
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+    std::atomic<std::uint64_t> patchRoutingMask { 0 };
+    std::array<Voice, kNumVoices> voices;
+    VoiceParams voiceParams;
+    MasterEffects masterEffects;
+    EffectParams effectParams;
+    vant::Arpeggiator arpeggiator;
+    bool arpWasActive = false;
+    std::atomic<bool> resetRequested { false };
+    std::vector<int> noteStack;
+    std::atomic<float> midiPitchBend { 0.0f };
+    std::atomic<float>* voiceModeParam = nullptr;
+    std::atomic<float>* glideParam = nullptr;
+    std::atomic<bool> updateCheckEnabled { true };
+    std::atomic<bool> updateCheckRunning { false };
+    juce::CriticalSection updateLock;
+    juce::String availableUpdate;
+    ArpParams arpParams;
+    LfoParams lfoParams;
+    float lfoPhase[2] { 0.0f, 0.0f };
+    float lfoHeld[2] { 0.0f, 0.0f };
+    juce::Random lfoRandom;
+    std::array<std::vector<float>, 2> lfoBuffers;
+    std::array<std::vector<float>, kNumModSourceBuffers> modSourceBuffers;
+
+private:
+    void bindVoiceParameters();
+    void bindEffectParameters();
+    void bindArpParameters();
+    void bindLfoParameters();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantaroAudioProcessor)
+};

@@ -1,0 +1,9 @@
+#include "PluginProcessor.h"
+
+void VantaroAudioProcessor::startUpdateCheck() {}
+
+juce::String VantaroAudioProcessor::getAvailableUpdate() const
+{
+    const juce::ScopedLock lock (updateLock);
+    return availableUpdate;
+}
