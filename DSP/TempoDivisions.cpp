@@ -8,17 +8,18 @@ const juce::StringArray tempoDivisions (kTempoDivisionNames, kNumTempoDivisions)
 
 juce::String tempoDivisionName (float choiceValue)
 {
-    if (! std::isfinite (choiceValue))
+    // Range-check before truncating: converting a float outside int's range is undefined.
+    if (! (choiceValue > -1.0f && choiceValue < (float) tempoDivisions.size()))
         return {};
-    const auto index = static_cast<int> (choiceValue);
-    return juce::isPositiveAndBelow (index, tempoDivisions.size()) ? tempoDivisions[index] : juce::String();
+    return tempoDivisions[static_cast<int> (choiceValue)];
 }
 
 double divisionToSeconds (const juce::String& division, double bpm)
 {
-    // The tempo parameter spans 40..240; anything that arrives outside a sane range (zero, negative, nan)
-    // falls back to 120 so that no caller ever divides by zero or gets a non-finite time.
-    if (! std::isfinite (bpm) || bpm <= 0.0)
+    // The tempo parameter spans 40..240. A value that arrives outside any sane range (zero, negative,
+    // infinite, nan, or so small that a beat overflows) falls back to 120, so no caller divides by zero
+    // or gets a zero or non-finite time.
+    if (! std::isfinite (bpm) || bpm <= 0.0 || ! std::isfinite (60.0 / bpm))
         bpm = 120.0;
 
     const double beat = 60.0 / bpm;
