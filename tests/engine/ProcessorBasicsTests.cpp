@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+TEST (ProcessorBasics, OnlyAStereoMainOutputIsAccepted)
+{
+    VantaroAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case { const char* what; juce::Array<Set> inputs; juce::Array<Set> outputs; bool accepted; };
+    const Case cases[] = {
+        { "stereo out", {}, { Set::stereo() }, true },
+        { "stereo out, mono in", { Set::mono() }, { Set::stereo() }, true },
+        { "stereo out, 5.1 in", { Set::create5point1() }, { Set::stereo() }, true },
+        { "mono out", {}, { Set::mono() }, false },
+        { "5.1 out", {}, { Set::create5point1() }, false },
+        { "no output bus", { Set::stereo() }, {}, false },
+        { "disabled output", {}, { Set::disabled() }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses = c.outputs;
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+}
+
+TEST (ProcessorBasics, DeclaresOneStereoOutputAndTheInstrumentsIdentity)
+{
+    VantaroAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Vantaro");
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 2.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.patchRoutingMask.load(), 0u);
+    EXPECT_TRUE (p.updateCheckEnabled.load());
+    for (const auto& v : p.voices)
+    {
+        EXPECT_FALSE (v.active);
+        EXPECT_EQ (v.note, -1);
+    }
+}
+
+TEST (ProcessorBasics, UnusableSampleRatesDoNotPoisonTheOutput)
+{
+    for (double rate : { 0.0, -48000.0, std::nan (""), HUGE_VAL })
+    {
+        VantaroAudioProcessor p;
+        p.prepareToPlay (rate, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        for (int block = 0; block < 8; ++block)
+        {
+            p.processBlock (buffer, midi);
+            midi.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "rate " << rate;
+        }
+    }
+}
+
+TEST (ProcessorBasics, ResetStopsVoicesAndEmptiesTheNoteStackButKeepsHeldArpNotes)
+{
+    VantaroAudioProcessor p;
+    p.voices[3].active = true;
+    p.voices[3].gate = true;
+    p.voices[3].note = 64;
+    p.noteStack = { 60, 64 };
+    p.arpeggiator.heldNotes = { 60, 67 };
+    p.arpWasActive = true;
+
+    p.reset();
+
+    EXPECT_FALSE (p.voices[3].active);
+    EXPECT_FALSE (p.voices[3].gate);
+    EXPECT_EQ (p.voices[3].note, -1);
+    EXPECT_TRUE (p.noteStack.empty());
+    EXPECT_FALSE (p.arpWasActive);
+    EXPECT_EQ (p.arpeggiator.heldNotes, (std::vector<int> { 60, 67 }));
+}
