@@ -238,3 +238,37 @@ TEST (PluginState, NonFiniteStoredValuesLeaveTheParameterAtItsDefault)
         EXPECT_FLOAT_EQ (rawValue (p, "glide"), 2.0f);
     }
 }
+
+TEST (PluginState, RandomlyMutatedBlocksLeaveTheProcessorWorking)
+{
+    VantaroAudioProcessor reference;
+    reference.patchRoutingMask.store (patchBit (kPatchVel, kPatchMod3));
+    const auto valid = saveState (reference);
+
+    juce::Random random (20261221);
+    VantaroAudioProcessor p;
+    p.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 400; ++round)
+    {
+        auto block = valid;
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        const int flips = 1 + random.nextInt (12);
+        for (int f = 0; f < flips; ++f)
+            bytes[random.nextInt ((int) block.getSize())] = (juce::uint8) random.nextInt (256);
+        if (random.nextBool())
+            block.setSize ((size_t) random.nextInt ((int) block.getSize()));
+
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        for (auto* param : p.getParameters())
+            ASSERT_TRUE (std::isfinite (param->getValue())) << "round " << round;
+        p.processBlock (buffer, midi);
+    }
+
+    // Still a working processor: a valid block restores exactly.
+    p.setStateInformation (valid.getData(), (int) valid.getSize());
+    EXPECT_EQ (saveState (p), valid);
+}
