@@ -1,0 +1,706 @@
+/*
+ * Vantaro page script.
+ *
+ * One closure for the whole page. Sections, in order: store, controls (with the knob readouts),
+ * then the later concerns (patch bay, keyboard, preview voices, preview effects, graphs, presets,
+ * menu) and last the start-up. The markup is the controls' data model: every control names its
+ * parameter, range, default and travel in data attributes, and this script only binds them.
+ */
+(() => {
+'use strict';
+
+// =====================================================================================================
+// STORE
+// =====================================================================================================
+
+// Hosted (plug-in or standalone web view) when JUCE's native integration exists before page scripts run.
+const RUNNING_IN_PLUGIN = typeof window.__JUCE__ !== 'undefined';
+
+// Every parameter in its page value form: floats in the catalogue's unit, switches as booleans, choices
+// as the page's choice value. xyPadOn is page-only: kept in presets and history, never sent natively.
+const PARAM_DEFAULTS = Object.freeze({
+  masterVolume: 0, voiceMode: 'mono', glide: 0,
+  osc1On: true, osc1Wave: 'sawtooth', osc1Tune: 0, osc1Detune: 0, osc1Octave: 0, osc1Voices: 1, osc1Spread: 15,
+  osc2On: true, osc2Wave: 'sawtooth', osc2Tune: 0, osc2Detune: 0, osc2Octave: 0, osc2Voices: 1, osc2Spread: 15,
+  osc2Sync: false, fmAmount: 0,
+  subNoiseOn: true, subWave: 'square', subOctave: -1, noiseColor: 'pink',
+  mixOsc1: 7, mixOsc2: 0, mixSub: 0, mixNoise: 0, ringModMix: 0,
+  filterOn: true, filterCutoff: 20000, filterResonance: 0, filterMode: 'lowpass',
+  envAttack: 0, envDecay: 7.49, envSustain: 6.5, envRelease: 6.8,
+  filterEnvAttack: 0, filterEnvDecay: 7.49, filterEnvSustain: 6.5, filterEnvRelease: 6.8,
+  pitchEnvOn: false, pitchEnvAttack: 0, pitchEnvDecay: 7.49, pitchEnvSustain: 0, pitchEnvRelease: 6.8,
+  eqOn: true, eqLowType: 'shelf', eqLowFreq: 120, eqLowGain: 0, eqLowQ: 0.707, eqLowSlope: 24,
+  eqLowMidFreq: 400, eqLowMidGain: 0, eqLowMidQ: 0.9, eqHiMidFreq: 2500, eqHiMidGain: 0, eqHiMidQ: 0.9,
+  eqHighType: 'shelf', eqHighFreq: 8000, eqHighGain: 0, eqHighQ: 0.707, eqHighSlope: 24,
+  distOn: true, distType: 'soft', distDrive: 0, distTone: 7, distMix: 0, distStereo: false, distOversample: false,
+  distFilterOn: false, distFilterType: 'lowpass', distFilterFreq: 2000, distFilterRes: 0,
+  delayOn: true, delayTime: 0.3, delayFeedback: 0.25, delayMix: 0,
+  chorusOn: true, chorusRate: 1, chorusDepth: 0.3, chorusMix: 0,
+  flangerOn: true, flangerRate: 0.25, flangerDepth: 0.5, flangerFeedback: 0.4, flangerMix: 0,
+  reverbOn: true, reverbSize: 5, reverbDecay: 1.72, reverbMix: 0, reverbPreDelay: 0,
+  reverbLowCut: 20, reverbHighCut: 20000, reverbWidth: 1, reverbFreeze: false,
+  bpm: 120, delaySync: false, delayDivision: '1/4',
+  arpOn: false, arpMode: 'up', arpRate: 8, arpSync: false, arpDivision: '1/4', arpOctaves: 1, arpSwing: 0, arpGate: 100,
+  modOn: true, lfo1Rate: 2, lfo1Shape: 'sine', lfo1Amount: 5, lfo1Division: '1/4', lfo1ModWheelLink: false,
+  lfo2Rate: 4, lfo2Shape: 'sine', lfo2Amount: 5, lfo2Division: '1/4', lfo2ModWheelLink: false, modSync: false,
+  modWheel: 0, masterTune: 0, pitchWheel: 0, pitchBendRange: 2,
+  xyPadOn: true,
+});
+
+const params = Object.assign({}, PARAM_DEFAULTS);
+
+const BPM_MIN = 40;
+const BPM_MAX = 240;
+
+function clamp(v, lo, hi) {
+  return Math.min(hi, Math.max(lo, v));
+}
+
+function dbToGain(db) {
+  return Math.pow(10, db / 20);
+}
+
+// --- Seams for the parts that plug into a change. Each does nothing while its owner is absent. -------
+
+// Builds the preview graph on first use (browser preview engine).
+function startPreviewAudio() {
+  if (typeof initAudio === 'function') initAudio();
+}
+
+// Applies one parameter to the preview graph (browser preview engine).
+function applyToPreview(id) {
+  if (typeof applyParamToAudio === 'function') applyParamToAudio(id);
+}
+
+// Sends the page value to the native engine; only inside the plug-in and only when the bridge exists.
+function pushToNative(id, value) {
+  const bridge = window.__vantBridge;
+  if (RUNNING_IN_PLUGIN && bridge && typeof bridge.pushParam === 'function') bridge.pushParam(id, value);
+}
+
+// The debounced undo snapshot (presets and history).
+function recordHistory() {
+  if (typeof pushHistorySnapshot === 'function') pushHistorySnapshot();
+}
+
+// The one path of a continuous change: store, preview, every control of the parameter, native side, history.
+function setParam(id, value, withHistory) {
+  params[id] = value;
+  applyToPreview(id);
+  updateAllControlsForParam(id);
+  pushToNative(id, value);
+  if (withHistory) recordHistory();
+}
+
+// =====================================================================================================
+// CONTROLS
+// =====================================================================================================
+
+const KNOB_DRAG_PIXELS = 220;      // one full travel of a knob
+const SLIDER_DRAG_PIXELS = 140;    // one full travel of a fader or wheel
+const WHEEL_NOTCH = 0.01;          // mouse-wheel notch as a share of the travel
+const WHEEL_NOTCH_FINE = 0.002;    // ... with Shift held
+const ARC_START = 225;             // value arc: degrees clockwise from twelve o'clock
+const ARC_SWEEP = 270;
+const DIAL_CENTRE = 32;
+const DIAL_RADIUS = 29;
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+function isFiniteNum(text) {
+  if (text === null || text === undefined) return false;
+  const s = String(text).trim();
+  return s !== '' && Number.isFinite(Number(s));
+}
+
+function numAttr(el, name) {
+  return parseFloat(el.dataset[name]);
+}
+
+function isLogControl(el) {
+  return el.dataset.log === 'true';
+}
+
+function valueToNorm(el, value) {
+  const min = numAttr(el, 'min');
+  const max = numAttr(el, 'max');
+  if (isLogControl(el)) return (Math.log(value) - Math.log(min)) / (Math.log(max) - Math.log(min));
+  return (value - min) / (max - min);
+}
+
+function normToValue(el, norm) {
+  const min = numAttr(el, 'min');
+  const max = numAttr(el, 'max');
+  const n = clamp(norm, 0, 1);
+  let value = isLogControl(el)
+    ? Math.exp(Math.log(min) + n * (Math.log(max) - Math.log(min)))
+    : min + n * (max - min);
+  const step = numAttr(el, 'step');
+  if (step > 0) value = Math.round(value / step) * step;
+  return value;
+}
+
+// Travel for drawing: a value outside the range draws at the nearest end, an unreadable one at the minimum.
+function drawnNorm(el, value) {
+  const n = valueToNorm(el, value);
+  return Number.isFinite(n) ? clamp(n, 0, 1) : 0;
+}
+
+// --- Knob readouts and typed entry -------------------------------------------------------------------
+
+const MIN_FILTER_Q = 0.7071;
+const MAX_FILTER_Q = 28;
+
+// The filter's Q from its 0-10 resonance knob, as the engine computes it.
+function filterQ(resonance) {
+  return MIN_FILTER_Q + Math.pow(resonance / 10, 2) * (MAX_FILTER_Q - MIN_FILTER_Q);
+}
+
+function pct() {
+  return { unit: '%', decimals: 0, scale: 100 };
+}
+
+function asIs(unit, decimals = 2, scale) {
+  return scale === undefined ? { unit, decimals } : { unit, decimals, scale };
+}
+
+// How a parameter reads under its knob: in the unit the control works in, with the engine's own curve.
+const KNOB_DISPLAY = {
+  masterVolume: asIs(' dB', 1),
+  masterTune: asIs(' st', 0),
+  osc1Tune: asIs(' st', 0),
+  osc2Tune: asIs(' st', 0),
+  osc1Detune: asIs(' ct', 0),
+  osc2Detune: asIs(' ct', 0),
+  osc1Spread: asIs(' ct', 0),
+  osc2Spread: asIs(' ct', 0),
+  glide: {
+    unit: ' ms', decimals: 0,
+    toDisplay: (v) => Math.pow(v / 10, 2) * 1500,
+    fromDisplay: (d) => Math.sqrt(Math.max(0, d) / 1500) * 10,
+  },
+  arpRate: asIs(' Hz', 2),
+  lfo1Rate: asIs(' Hz', 2),
+  lfo2Rate: asIs(' Hz', 2),
+  chorusRate: asIs(' Hz', 2),
+  flangerRate: asIs(' Hz', 2),
+  arpSwing: asIs('%', 0),
+  arpGate: asIs('%', 0),
+  fmAmount: asIs(' Hz', 0, 200),
+  filterCutoff: asIs(' Hz', 0),
+  reverbLowCut: asIs(' Hz', 0),
+  reverbHighCut: asIs(' Hz', 0),
+  filterResonance: {
+    unit: ' Q', decimals: 2,
+    toDisplay: (v) => filterQ(v),
+    fromDisplay: (d) => Math.sqrt(Math.max(0, (d - MIN_FILTER_Q) / (MAX_FILTER_Q - MIN_FILTER_Q))) * 10,
+  },
+  lfo1Amount: asIs('%', 0, 10),
+  lfo2Amount: asIs('%', 0, 10),
+  distDrive: asIs('%', 0, 10),
+  reverbSize: asIs('%', 0, 10),
+  distTone: {
+    unit: ' Hz', decimals: 0,
+    toDisplay: (v) => 400 + (v / 10) * 11600,
+    fromDisplay: (d) => ((d - 400) / 11600) * 10,
+  },
+  distMix: pct(),
+  chorusMix: pct(),
+  flangerFeedback: pct(),
+  flangerMix: pct(),
+  delayFeedback: pct(),
+  delayMix: pct(),
+  reverbMix: pct(),
+  reverbWidth: pct(),
+  modWheel: pct(),
+  pitchWheel: pct(),
+  chorusDepth: asIs(' ms', 2, 5),
+  flangerDepth: asIs(' ms', 2, 3),
+  delayTime: asIs(' ms', 0, 1000),
+  reverbDecay: asIs(' ms', 0, 1000),
+  reverbPreDelay: asIs(' ms', 0),
+};
+
+const identity = (v) => v;
+
+// The display specification of a control, with both mappings filled in. A parameter without an entry reads
+// as its bare value, decimals chosen per value.
+function displaySpec(el) {
+  const entry = KNOB_DISPLAY[el.dataset.param];
+  if (!entry) return { unit: '', decimals: undefined, toDisplay: identity, fromDisplay: identity };
+  const scale = entry.scale;
+  return {
+    unit: entry.unit,
+    decimals: entry.decimals,
+    toDisplay: entry.toDisplay || (scale !== undefined ? (v) => v * scale : identity),
+    fromDisplay: entry.fromDisplay || (scale !== undefined ? (d) => d / scale : identity),
+  };
+}
+
+function fixedText(n, decimals) {
+  let text = n.toFixed(decimals);
+  if (decimals > 0) text = text.replace(/0+$/, '').replace(/\.$/, '');
+  if (/^-0(\.0*)?$/.test(text)) text = text.slice(1);
+  return text;
+}
+
+function formatKnobValue(el, value, bare) {
+  const spec = displaySpec(el);
+  const shown = spec.toDisplay(value);
+  if (!Number.isFinite(shown)) return bare ? '' : '–';
+  if (spec.unit === ' Hz' && Math.abs(shown) >= 1000) {
+    if (bare) return String(shown);
+    return (shown / 1000).toFixed(Math.abs(shown) >= 10000 ? 1 : 2) + ' kHz';
+  }
+  if (spec.unit === ' ms' && Math.abs(shown) >= 1000) {
+    if (bare) return String(shown);
+    return (shown / 1000).toFixed(2) + ' s';
+  }
+  let decimals = spec.decimals;
+  if (decimals === undefined) decimals = (numAttr(el, 'step') >= 1 || Number.isInteger(shown)) ? 0 : 2;
+  const text = fixedText(shown, decimals);
+  return bare ? text : text + spec.unit;
+}
+
+// A sign, digits with at most one point (a digit after it), optional blanks and an optional "k".
+const TYPED_NUMBER = /^([+-]?(?:\d+(?:\.\d+)?|\.\d+))\s*(k?)$/;
+
+function parseTypedKnobValue(el, text) {
+  const s = String(text === null || text === undefined ? '' : text).trim().toLowerCase().replace(',', '.');
+  if (s === '') return null;
+  const m = TYPED_NUMBER.exec(s);
+  if (!m) return null;
+  let shown = parseFloat(m[1]);
+  if (m[2] === 'k') shown *= 1000;
+  const value = displaySpec(el).fromDisplay(shown);
+  if (!Number.isFinite(value)) return null;
+  return clamp(value, numAttr(el, 'min'), numAttr(el, 'max'));
+}
+
+function buildKnobReadout(knob, id) {
+  const wrap = document.createElement('div');
+  wrap.className = 'knob-readout-wrap';
+  const readout = document.createElement('div');
+  readout.className = 'knob-readout';
+  const input = document.createElement('input');
+  input.type = 'text';
+  input.className = 'knob-input';
+  input.spellcheck = false;
+  input.autocomplete = 'off';
+  wrap.append(readout, input);
+  knob.insertAdjacentElement('afterend', wrap);
+
+  const finish = (commit) => {
+    if (!knob.classList.contains('editing')) return;
+    if (commit) {
+      const value = parseTypedKnobValue(knob, input.value);
+      if (value !== null) setParam(id, value, true);
+    }
+    knob.classList.remove('editing');
+  };
+
+  readout.addEventListener('pointerdown', (e) => e.stopPropagation());
+  input.addEventListener('pointerdown', (e) => e.stopPropagation());
+  readout.addEventListener('click', () => {
+    knob.classList.add('editing');
+    input.value = formatKnobValue(knob, params[id], true);
+    input.focus();
+    input.select();
+  });
+  input.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      finish(true);
+    } else if (e.key === 'Tab') {
+      finish(true);
+    } else if (e.key === 'Escape') {
+      e.preventDefault();
+      finish(false);
+    }
+  });
+  input.addEventListener('keyup', (e) => e.stopPropagation());
+  input.addEventListener('keypress', (e) => e.stopPropagation());
+  input.addEventListener('blur', () => finish(true));
+}
+
+// --- Knob dial -------------------------------------------------------------------------------------
+
+function dialPoint(deg) {
+  const rad = (deg - 90) * Math.PI / 180;
+  return [DIAL_CENTRE + DIAL_RADIUS * Math.cos(rad), DIAL_CENTRE + DIAL_RADIUS * Math.sin(rad)];
+}
+
+function arcPath(a, b) {
+  const [x1, y1] = dialPoint(a);
+  const [x2, y2] = dialPoint(b);
+  const large = b - a > 180 ? 1 : 0;
+  return `M ${x1.toFixed(2)} ${y1.toFixed(2)} A ${DIAL_RADIUS} ${DIAL_RADIUS} 0 ${large} 1 ${x2.toFixed(2)} ${y2.toFixed(2)}`;
+}
+
+function buildKnobDial(knob) {
+  const svg = document.createElementNS(SVG_NS, 'svg');
+  svg.setAttribute('class', 'knob-dial-svg');
+  svg.setAttribute('viewBox', '0 0 64 64');
+  svg.setAttribute('aria-hidden', 'true');
+  const track = document.createElementNS(SVG_NS, 'path');
+  track.setAttribute('class', 'knob-track');
+  track.setAttribute('d', arcPath(ARC_START, ARC_START + ARC_SWEEP));
+  const value = document.createElementNS(SVG_NS, 'path');
+  value.setAttribute('class', 'knob-value');
+  value.setAttribute('d', '');
+  svg.append(track, value);
+  const face = document.createElement('div');
+  face.className = 'knob-face';
+  const indicator = document.createElement('div');
+  indicator.className = 'knob-indicator';
+  knob.append(svg, face, indicator);
+}
+
+// The value arc runs from the minimum, or from zero on a bipolar control, to the value.
+function valueArcPath(el, norm) {
+  const min = numAttr(el, 'min');
+  const max = numAttr(el, 'max');
+  const end = ARC_START + ARC_SWEEP * norm;
+  const origin = (min < 0 && max > 0) ? ARC_START + ARC_SWEEP * valueToNorm(el, 0) : ARC_START;
+  const a = Math.min(origin, end);
+  const b = Math.max(origin, end);
+  return b - a < 0.01 ? '' : arcPath(a, b);
+}
+
+function updateControlVisual(el, value) {
+  const norm = drawnNorm(el, value);
+  if (el.classList.contains('knob')) {
+    el.style.setProperty('--rot', (-135 + 270 * norm) + 'deg');
+    const arc = el.querySelector('.knob-value');
+    if (arc) arc.setAttribute('d', valueArcPath(el, norm));
+    const wrap = el.nextElementSibling;
+    if (wrap && wrap.classList.contains('knob-readout-wrap')) {
+      wrap.querySelector('.knob-readout').textContent = formatKnobValue(el, value, false);
+    }
+  } else {
+    el.style.setProperty('--pos', (norm * 100) + '%');
+  }
+}
+
+function updateAllControlsForParam(id) {
+  document.querySelectorAll(`[data-param="${id}"]`).forEach((el) => updateControlVisual(el, params[id]));
+}
+
+// --- Knobs, faders and wheels ------------------------------------------------------------------------
+
+// One mouse-wheel notch. When 1% of the travel would not change what the readout shows, the notch moves
+// the shown value by one unit of its last digit instead, so every notch is visible.
+function wheelNotchValue(el, current, direction, fine) {
+  const step = (fine ? WHEEL_NOTCH_FINE : WHEEL_NOTCH) * direction;
+  const from = valueToNorm(el, current);
+  let next = normToValue(el, clamp((Number.isFinite(from) ? from : 0) + step, 0, 1));
+  const shownNow = formatKnobValue(el, current, true);
+  if (formatKnobValue(el, next, true) === shownNow) {
+    const spec = displaySpec(el);
+    let decimals = spec.decimals;
+    if (decimals === undefined) decimals = numAttr(el, 'step') >= 1 ? 0 : 2;
+    const unitStep = Math.pow(10, -decimals) * direction;
+    const candidate = spec.fromDisplay(parseFloat(shownNow) + unitStep);
+    if (Number.isFinite(candidate)) next = clamp(candidate, numAttr(el, 'min'), numAttr(el, 'max'));
+  }
+  return next;
+}
+
+function bindContinuousControl(el, id) {
+  const isKnob = el.classList.contains('knob');
+  const springBack = el.dataset.center === 'true';
+  const travelPixels = isKnob ? KNOB_DRAG_PIXELS : SLIDER_DRAG_PIXELS;
+  let drag = null;
+
+  el.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    startPreviewAudio();
+    const from = valueToNorm(el, params[id]);
+    drag = { y: e.clientY, norm: Number.isFinite(from) ? clamp(from, 0, 1) : 0, pointer: e.pointerId };
+    try { el.setPointerCapture(e.pointerId); } catch (err) { /* capture is a nicety */ }
+  });
+
+  el.addEventListener('pointermove', (e) => {
+    if (!drag) return;
+    const travel = clamp(drag.norm + (drag.y - e.clientY) / travelPixels, 0, 1);
+    setParam(id, normToValue(el, travel), false);
+  });
+
+  // A cancelled pointer ends the drag like a release, so a sprung wheel never stays bent.
+  const endDrag = () => {
+    if (!drag) return;
+    const pointer = drag.pointer;
+    drag = null;
+    try { el.releasePointerCapture(pointer); } catch (err) { /* already released */ }
+    if (springBack) setParam(id, 0, true);
+    else recordHistory();
+  };
+  el.addEventListener('pointerup', endDrag);
+  el.addEventListener('pointercancel', endDrag);
+
+  el.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    if (springBack || e.deltaY === 0) return;
+    startPreviewAudio();
+    const current = params[id];
+    const next = wheelNotchValue(el, current, e.deltaY > 0 ? -1 : 1, e.shiftKey);
+    if (next !== current) {
+      setParam(id, next, false);
+      recordHistory();
+    }
+  }, { passive: false });
+
+  el.addEventListener('dblclick', () => setParam(id, numAttr(el, 'default'), true));
+}
+
+function initKnobsAndSliders() {
+  document.querySelectorAll('.knob, .vslider, .wheel').forEach((el) => {
+    const id = el.dataset.param;
+    if (!id || !Object.prototype.hasOwnProperty.call(params, id)) return;
+    if (el.classList.contains('knob')) {
+      buildKnobDial(el);
+      buildKnobReadout(el, id);
+    }
+    updateControlVisual(el, params[id]);
+    bindContinuousControl(el, id);
+  });
+}
+
+// --- Button groups, switches and selects ---------------------------------------------------------------
+
+function initButtonGroups() {
+  document.querySelectorAll('[data-group]').forEach((group) => {
+    const id = group.dataset.group;
+    const buttons = Array.from(group.querySelectorAll('button[data-value]'));
+    buttons.forEach((btn) => {
+      btn.addEventListener('click', () => {
+        buttons.forEach((b) => b.classList.remove('active'));
+        btn.classList.add('active');
+        startPreviewAudio();
+        const raw = btn.dataset.value;
+        params[id] = isFiniteNum(raw) ? Number(raw) : raw;
+        applyToPreview(id);
+        pushToNative(id, params[id]);
+        recordHistory();
+      });
+    });
+  });
+}
+
+function setSectionBypass(switchEl, on) {
+  const panel = switchEl.closest('.module');
+  if (panel) panel.classList.toggle('bypassed', !on);
+}
+
+function initToggleButtons() {
+  document.querySelectorAll('button[data-toggle]').forEach((btn) => {
+    const id = btn.dataset.toggle;
+    const isSection = btn.classList.contains('section-switch');
+    if (isSection) setSectionBypass(btn, btn.classList.contains('active'));
+    btn.addEventListener('click', () => {
+      startPreviewAudio();
+      const on = !btn.classList.contains('active');
+      btn.classList.toggle('active', on);
+      if (isSection) setSectionBypass(btn, on);
+      params[id] = on;
+      document.querySelectorAll('.rate-div-swap[data-sync-toggle]').forEach((swap) => {
+        if (swap.dataset.syncToggle === id) swap.classList.toggle('is-synced', on);
+      });
+      applyToPreview(id);
+      pushToNative(id, on);
+      recordHistory();
+    });
+  });
+}
+
+function initDivisionSelects() {
+  document.querySelectorAll('select[data-select-param]').forEach((sel) => {
+    const id = sel.dataset.selectParam;
+    if (params[id] !== undefined) sel.value = String(params[id]);
+    sel.addEventListener('change', () => {
+      startPreviewAudio();
+      params[id] = sel.dataset.numeric === 'true' ? Number(sel.value) : sel.value;
+      applyToPreview(id);
+      pushToNative(id, params[id]);
+      recordHistory();
+    });
+  });
+}
+
+// --- XY pad ----------------------------------------------------------------------------------------------
+
+let xyPad = null;   // { pad, dot, selX, selY } once bound
+
+function xyTargetControl(id) {
+  return document.querySelector(`[data-param="${id}"]`);
+}
+
+function updateXYPadDot() {
+  if (!xyPad) return;
+  const cx = xyTargetControl(xyPad.selX.value);
+  const cy = xyTargetControl(xyPad.selY.value);
+  if (cx) xyPad.dot.style.left = (drawnNorm(cx, params[xyPad.selX.value]) * 100) + '%';
+  if (cy) xyPad.dot.style.bottom = (drawnNorm(cy, params[xyPad.selY.value]) * 100) + '%';
+}
+
+function initXYPad() {
+  const pad = document.getElementById('modFxXY');
+  const dot = pad ? pad.querySelector('.xy-pad-dot') : null;
+  const selX = document.getElementById('xyTargetX');
+  const selY = document.getElementById('xyTargetY');
+  if (!pad || !dot || !selX || !selY) return;
+  xyPad = { pad, dot, selX, selY };
+  let dragging = false;
+
+  const moveTo = (e) => {
+    if (!params.xyPadOn) return;
+    const rect = pad.getBoundingClientRect();
+    const nx = clamp((e.clientX - rect.left) / rect.width, 0, 1);
+    const ny = clamp(1 - (e.clientY - rect.top) / rect.height, 0, 1);
+    const idX = selX.value;
+    const idY = selY.value;
+    const cx = xyTargetControl(idX);
+    const cy = xyTargetControl(idY);
+    if (cx) setParam(idX, normToValue(cx, nx), false);
+    if (cy) setParam(idY, normToValue(cy, ny), false);
+    updateXYPadDot();
+  };
+
+  pad.addEventListener('pointerdown', (e) => {
+    const panel = pad.closest('.module');
+    if (panel && panel.classList.contains('bypassed')) return;
+    e.preventDefault();
+    startPreviewAudio();
+    dragging = true;
+    try { pad.setPointerCapture(e.pointerId); } catch (err) { /* capture is a nicety */ }
+    moveTo(e);
+  });
+  pad.addEventListener('pointermove', (e) => {
+    if (dragging) moveTo(e);
+  });
+  const stop = () => {
+    if (!dragging) return;
+    dragging = false;
+    recordHistory();
+  };
+  pad.addEventListener('pointerup', stop);
+  pad.addEventListener('pointercancel', stop);
+  selX.addEventListener('change', updateXYPadDot);
+  selY.addEventListener('change', updateXYPadDot);
+  updateXYPadDot();
+}
+
+// --- Tempo field -----------------------------------------------------------------------------------------
+
+const BPM_DRAG_THRESHOLD = 3;      // pixels before a press on the field becomes a drag
+const BPM_PER_PIXEL = 0.5;
+
+function storedTempo() {
+  return Number.isFinite(params.bpm) ? params.bpm : PARAM_DEFAULTS.bpm;
+}
+
+function initBpmDisplay() {
+  const field = document.getElementById('bpmDisplay');
+  if (!field) return;
+  field.value = String(storedTempo());
+  let drag = null;
+
+  const setTempo = (tempo) => {
+    params.bpm = tempo;
+    field.value = String(tempo);
+    applyToPreview('bpm');
+    pushToNative('bpm', tempo);
+  };
+
+  field.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    startPreviewAudio();
+    drag = { y: e.clientY, tempo: storedTempo(), moved: false, pointer: e.pointerId };
+  });
+
+  field.addEventListener('pointermove', (e) => {
+    if (!drag) return;
+    const dy = drag.y - e.clientY;
+    if (!drag.moved) {
+      if (Math.abs(dy) < BPM_DRAG_THRESHOLD) return;
+      drag.moved = true;
+      field.blur();
+      // Once it is a drag, keep the moves coming even when the pointer leaves the small field.
+      try { field.setPointerCapture(drag.pointer); } catch (err) { /* capture is a nicety */ }
+    }
+    e.preventDefault();
+    const tempo = Math.round(clamp(drag.tempo + dy * BPM_PER_PIXEL, BPM_MIN, BPM_MAX));
+    if (tempo !== params.bpm) setTempo(tempo);
+  });
+
+  document.addEventListener('pointerup', () => {
+    if (!drag) return;
+    const moved = drag.moved;
+    try { field.releasePointerCapture(drag.pointer); } catch (err) { /* already released */ }
+    drag = null;
+    if (moved) recordHistory();
+  });
+
+  field.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') field.blur();
+  });
+
+  field.addEventListener('change', () => {
+    const typed = parseInt(field.value, 10);
+    const tempo = clamp(Number.isNaN(typed) ? storedTempo() : typed, BPM_MIN, BPM_MAX);
+    setTempo(tempo);
+    recordHistory();
+  });
+}
+
+// =====================================================================================================
+// START-UP
+// =====================================================================================================
+
+const APP_VERSION = 'v0.1.29';
+
+function renderVersionCorner() {
+  const corner = document.getElementById('version');
+  if (corner) corner.textContent = APP_VERSION;
+}
+
+// A failing step is reported and costs only itself.
+function step(name, fn) {
+  try {
+    fn();
+  } catch (err) {
+    console.error('Vantaro: ' + name + ' failed -', err);
+  }
+}
+
+// Steps whose owners are not part of this page yet are left out rather than faked.
+function startupSteps() {
+  return [
+    ['initZoomControl', typeof initZoomControl === 'function' ? initZoomControl : null],
+    ['initPanicButton', typeof initPanicButton === 'function' ? initPanicButton : null],
+    ['initKnobsAndSliders', initKnobsAndSliders],
+    ['initButtonGroups', initButtonGroups],
+    ['initToggleButtons', initToggleButtons],
+    ['initDivisionSelects', initDivisionSelects],
+    ['initXYPad', initXYPad],
+    ['initBpmDisplay', initBpmDisplay],
+    ['initPatchBay', typeof initPatchBay === 'function' ? initPatchBay : null],
+    ['buildKeyboard', typeof buildKeyboard === 'function' ? buildKeyboard : null],
+    ['initTopBar', typeof initTopBar === 'function' ? initTopBar : null],
+    ['buildEQGraph', typeof buildEQGraph === 'function' ? buildEQGraph : null],
+    ['buildDistFilterGraph', typeof buildDistFilterGraph === 'function' ? buildDistFilterGraph : null],
+    ['renderVersionCorner', renderVersionCorner],
+    ['adoptPluginVersion', typeof adoptPluginVersion === 'function' ? adoptPluginVersion : null],
+  ];
+}
+
+function init() {
+  for (const [name, fn] of startupSteps()) {
+    if (fn) step(name, fn);
+  }
+}
+
+document.addEventListener('DOMContentLoaded', init);
+
+})();
