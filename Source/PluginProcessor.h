@@ -18,6 +18,10 @@ class VantaroAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int kNumVoices = 8;
     static constexpr int kNumModSourceBuffers = 8; // OSC1, OSC2, SUB, NOISE, GATE, TRIG, VEL, KYBD
+    static constexpr int kUnisonVoices = 6;         // Unison plays voices 0-5
+
+    // Detune of unison voice j in cents: -15, -9, -3, +3, +9, +15 for j = 0..5.
+    static float unisonDetuneCents (int unisonIndex) noexcept;
 
     VantaroAudioProcessor();
     ~VantaroAudioProcessor() override;
@@ -53,6 +57,9 @@ public:
     // Fills lfoBuffers for the block; see Lfos.cpp.
     void renderLfos (int numSamples);
 
+    // Voice for a new Poly note: the first inactive one, else the first released one, else voice 0.
+    int findFreeVoice() const noexcept;
+
     // --- members, in the order that fixes construction (and, reversed, destruction) -------------------
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
@@ -81,6 +88,19 @@ public:
     std::array<std::vector<float>, kNumModSourceBuffers> modSourceBuffers;
 
 private:
+    // Values read once per block before its MIDI is handled; see BlockProcessing.cpp.
+    struct BlockSettings
+    {
+        bool arpOn = false;
+        int voiceMode = 0;
+        float glideSeconds = 0.0f;
+    };
+
+    void handleMidiEvent (const juce::MidiMessageMetadata& event, const BlockSettings& block);
+    void handleNoteOn (int note, float velocity, const BlockSettings& block);
+    void handleNoteOff (int note, const BlockSettings& block);
+    static void stopVoice (Voice& voice) noexcept;
+
     void bindVoiceParameters();
     void bindEffectParameters();
     void bindArpParameters();

@@ -1,0 +1,103 @@
+#pragma once
+
+// Drives a real VantaroAudioProcessor block by block: MIDI in, stereo audio out.
+
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+struct ProcessorDriver
+{
+    static constexpr double kRate = 48000.0;
+
+    explicit ProcessorDriver (int preparedBlock = 512, double rate = kRate) : blockSize (preparedBlock)
+    {
+        processor.setRateAndBufferSizeDetails (rate, preparedBlock);
+        processor.prepareToPlay (rate, preparedBlock);
+        buffer.setSize (2, preparedBlock);
+    }
+
+    // Sets a parameter through its host-facing value, as automation would.
+    void set (const char* id, float value)
+    {
+        auto* param = processor.parameters.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+        ASSERT_FLOAT_EQ (processor.parameters.getRawParameterValue (id)->load(), value) << id;
+    }
+
+    // Only the voices reach the output: the effects chain passes the sum through untouched.
+    void dryOutput()
+    {
+        for (auto* id : { "eqOn", "distOn", "delayOn", "chorusOn", "flangerOn", "reverbOn" })
+            set (id, 0.0f);
+    }
+
+    void voiceMode (int mode) { set ("voiceMode", (float) mode); }
+
+    void noteOn (int note, int velocity = 100) { midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0); }
+    void noteOff (int note) { midi.addEvent (juce::MidiMessage::noteOff (1, note), 0); }
+    void controller (int number, int value) { midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), 0); }
+    void pitchBend (int value14) { midi.addEvent (juce::MidiMessage::pitchWheel (1, value14), 0); }
+
+    // Processes one block with the MIDI queued since the last one; returns the block's peak level.
+    float block (int numSamples = -1)
+    {
+        if (numSamples < 0)
+            numSamples = blockSize;
+        buffer.setSize (2, numSamples, false, false, true);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        return peak();
+    }
+
+    // Processes blocks for at least the given time; returns the peak of the last block.
+    float run (double seconds)
+    {
+        float last = 0.0f;
+        for (int done = 0; done < (int) (seconds * kRate); done += blockSize)
+            last = block();
+        return last;
+    }
+
+    float peak() const
+    {
+        float p = 0.0f;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            p = juce::jmax (p, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+        return p;
+    }
+
+    bool outputIsFinite() const
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+
+    Voice& voice (int i) { return processor.voices[(size_t) i]; }
+
+    int countActive()
+    {
+        int n = 0;
+        for (auto& v : processor.voices)
+            n += v.active ? 1 : 0;
+        return n;
+    }
+
+    VantaroAudioProcessor processor;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+inline constexpr int kPoly = 0;
+inline constexpr int kUnison = 1;
+inline constexpr int kMono = 2;
+
+// A level a playing default patch exceeds by far, and silence stays below.
+inline constexpr float kAudible = 1.0e-3f;

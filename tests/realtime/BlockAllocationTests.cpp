@@ -1,0 +1,259 @@
+// processBlock allocates nothing after prepareToPlay for blocks up to the prepared size.
+//
+// Every allocation on this thread is counted while countAllocations is set: the global operator new (all forms)
+// is replaced, and malloc, calloc and realloc are interposed so that JUCE's HeapBlock (AudioBuffer, MidiBuffer)
+// is seen as well.
+
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+#include <new>
+
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+
+namespace
+{
+thread_local bool countAllocations = false;
+thread_local long allocationCount = 0;
+
+inline void noteAllocation() noexcept
+{
+    if (countAllocations)
+        ++allocationCount;
+}
+
+void* allocate (std::size_t size)
+{
+    noteAllocation();
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    const auto align = (std::size_t) alignment;
+    if (auto* p = std::aligned_alloc (align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+extern "C" void* malloc (size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kPreparedBlock = 512;
+
+// Block lengths a host may hand out, all up to the prepared size.
+constexpr int kBlockLengths[] = { 512, 1, 64, 333, 512, 7, 256, 511 };
+
+struct CountingHost
+{
+    CountingHost()
+    {
+        processor.setRateAndBufferSizeDetails (kRate, kPreparedBlock);
+        processor.prepareToPlay (kRate, kPreparedBlock);
+        buffer.setSize (2, kPreparedBlock);
+        midi.ensureSize (8192); // a host's MIDI buffer comes with room; injected page notes land in it
+        growNoteStack();
+    }
+
+    // The note stack may grow past its capacity once, and keeps that capacity when emptied: 32 stacked keys,
+    // uncounted, give it more room than any session below needs.
+    void growNoteStack()
+    {
+        set ("voiceMode", 2.0f);
+        for (int note = 30; note < 62; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+        processor.processBlock (buffer, midi);
+        midi.clear();
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* param = processor.parameters.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    // The heaviest voice patch: 16 + 16 unison sub-voices, sub and noise, filter, pitch envelope, every route.
+    void heavyPatch()
+    {
+        set ("osc1Voices", 16.0f);
+        set ("osc2Voices", 16.0f);
+        set ("osc2Sync", 1.0f);
+        set ("fmAmount", 3.0f);
+        set ("ringModMix", 5.0f);
+        set ("subNoiseOn", 1.0f);
+        set ("mixSub", 5.0f);
+        set ("mixNoise", 5.0f);
+        set ("filterOn", 1.0f);
+        set ("filterResonance", 7.0f);
+        set ("pitchEnvOn", 1.0f);
+        set ("modOn", 1.0f);
+        set ("glide", 3.0f);
+        processor.patchRoutingMask.store ((std::uint64_t { 1 } << kNumPatchBits) - 1);
+    }
+
+    // Processes one block with the MIDI queued so far; only processBlock itself is counted.
+    long block (int numSamples)
+    {
+        buffer.setSize (2, numSamples, false, false, true);
+        allocationCount = 0;
+        countAllocations = true;
+        processor.processBlock (buffer, midi);
+        countAllocations = false;
+        midi.clear();
+        return allocationCount;
+    }
+
+    VantaroAudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+// Notes on and off, chords past eight voices, bend, controllers and page notes, spread over blocks of every length.
+long playSession (CountingHost& host, int voiceMode)
+{
+    host.set ("voiceMode", (float) voiceMode);
+    long total = 0;
+    int round = 0;
+
+    auto playBlocks = [&] (int count)
+    {
+        for (int b = 0; b < count; ++b)
+            total += host.block (kBlockLengths[(size_t) (round++) % std::size (kBlockLengths)]);
+    };
+
+    for (int note = 48; note < 60; ++note) // twelve keys: the poly voices are stolen
+        host.midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (40 + note)), 0);
+    playBlocks (3);
+
+    host.midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
+    host.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    host.midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 0);
+    for (int note = 59; note >= 52; --note)
+        host.midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    playBlocks (3);
+
+    host.processor.keyboardState.noteOn (1, 72, 0.8f); // from the page, on the message thread
+    host.midi.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 100), 0); // a duplicate key
+    playBlocks (3);
+    host.processor.keyboardState.noteOff (1, 72, 0.0f);
+    host.midi.addEvent (juce::MidiMessage (0x90, 49, 0), 0); // note on with velocity 0
+    playBlocks (3);
+
+    host.midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    playBlocks (2);
+    host.midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
+    playBlocks (2);
+    host.midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    host.midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127), 0);
+    playBlocks (2);
+
+    host.processor.resetRequested.store (true);
+    host.midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 127), 0);
+    playBlocks (2);
+    host.midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 0), 0);
+    playBlocks (20); // the releases run out
+    return total;
+}
+} // namespace
+
+TEST (RealtimeBlockProcessing, AllocatesNothingInAnyVoiceModeWithTheHeaviestPatch)
+{
+    struct Mode { int value; const char* name; };
+    for (const auto& mode : { Mode { 0, "Poly" }, Mode { 1, "Unison" }, Mode { 2, "Mono" } })
+    {
+        CountingHost host;
+        host.heavyPatch();
+        EXPECT_EQ (playSession (host, mode.value), 0) << mode.name;
+    }
+}
+
+TEST (RealtimeBlockProcessing, AllocatesNothingAcrossVoiceModeChangesAndFilterModes)
+{
+    CountingHost host;
+    host.heavyPatch();
+    long total = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int filterMode = 0; filterMode < 3; ++filterMode)
+            for (int voiceMode : { 2, 0, 1 })
+            {
+                host.set ("filterMode", (float) filterMode);
+                host.set ("modOn", pass == 0 ? 1.0f : 0.0f);
+                total += playSession (host, voiceMode);
+            }
+    EXPECT_EQ (total, 0);
+}
+
+TEST (RealtimeBlockProcessing, TheCountingSeesAnAllocationInsideTheCountedSpan)
+{
+    // Guards the harness itself: an allocation between the flags must be counted.
+    allocationCount = 0;
+    countAllocations = true;
+    auto* v = new std::vector<int> (100);
+    auto* block = std::malloc (64);
+    countAllocations = false;
+    std::free (block);
+    delete v;
+    EXPECT_GE (allocationCount, 3);
+}
