@@ -131,9 +131,11 @@ function normToValue(el, norm) {
   const min = numAttr(el, 'min');
   const max = numAttr(el, 'max');
   const n = clamp(norm, 0, 1);
-  let value = isLogControl(el)
-    ? Math.exp(Math.log(min) + n * (Math.log(max) - Math.log(min)))
-    : min + n * (max - min);
+  let value;
+  if (n === 0) value = min;          // the ends exactly, without exp/log round-off
+  else if (n === 1) value = max;
+  else if (isLogControl(el)) value = Math.exp(Math.log(min) + n * (Math.log(max) - Math.log(min)));
+  else value = min + n * (max - min);
   const step = numAttr(el, 'step');
   if (step > 0) value = Math.round(value / step) * step;
   return value;
