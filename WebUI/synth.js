@@ -416,7 +416,6 @@ function bindContinuousControl(el, id) {
 
   el.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
-    e.preventDefault();
     startPreviewAudio();
     const from = valueToNorm(el, params[id]);
     drag = { y: e.clientY, norm: Number.isFinite(from) ? clamp(from, 0, 1) : 0, pointer: e.pointerId };
@@ -572,7 +571,6 @@ function initXYPad() {
   pad.addEventListener('pointerdown', (e) => {
     const panel = pad.closest('.module');
     if (panel && panel.classList.contains('bypassed')) return;
-    e.preventDefault();
     startPreviewAudio();
     dragging = true;
     try { pad.setPointerCapture(e.pointerId); } catch (err) { /* capture is a nicety */ }
