@@ -34,9 +34,11 @@ inline float polyBlep (float t, float dt) noexcept
 // [0, 1) back into it; a phase already in range is returned unchanged (so is the sound in the normal range).
 inline float foldPhase (float p) noexcept
 {
-    const float whole = (float) (int) p;
-    float folded = p - (whole > p ? whole - 1.0f : whole);
-    folded = (folded >= 0.0f && folded < 1.0f) ? folded : 0.0f; // rounding up to 1, or a non-finite phase
+    // Bounded before the integer conversion; at 2^23 and beyond a float has no fraction left anyway.
+    const float bounded = (p > -8388608.0f && p < 8388608.0f) ? p : 0.0f;
+    const float whole = (float) (int) bounded;
+    float folded = bounded - (whole > bounded ? whole - 1.0f : whole);
+    folded = folded < 1.0f ? folded : 0.0f; // a tiny negative phase can round up to 1
     return (p >= 0.0f && p < 1.0f) ? p : folded;
 }
 

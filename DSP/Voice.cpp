@@ -148,12 +148,58 @@ void Voice::writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) con
             std::fill (buffer, buffer + numSamples, values[s]);
 }
 
+namespace
+{
+float loadOr (const std::atomic<float>* slot, float fallback) noexcept
+{
+    return slot != nullptr ? slot->load() : fallback;
+}
+
+int unisonCount (float raw) noexcept
+{
+    return (int) std::clamp (std::round (raw), 1.0f, (float) kMaxUnison);
+}
+
+float envelopeReach (float cutoff) noexcept
+{
+    return std::clamp ((cutoff - 20.0f) / 480.0f, 0.0f, 1.0f);
+}
+
+void setCutoff (juce::dsp::StateVariableTPTFilter<float>& filter, float hz)
+{
+    // Setting an unchanged value would only recompute the same coefficients.
+    if (! juce::exactlyEqual (filter.getCutoffFrequency(), hz))
+        filter.setCutoffFrequency (hz);
+}
+
+void setResonance (juce::dsp::StateVariableTPTFilter<float>& filter, float resonance)
+{
+    if (! juce::exactlyEqual (filter.getResonance(), resonance))
+        filter.setResonance (resonance);
+}
+
+// The sources routed to one destination slot, in source order.
+struct SlotRouting
+{
+    int sources[kNumPatchSources] {};
+    int numSources = 0;
+
+    bool isRouted() const noexcept { return numSources > 0; }
+
+    float sum (const float* values) const noexcept
+    {
+        float total = 0.0f;
+        for (int i = 0; i < numSources; ++i)
+            total += values[sources[i]];
+        return total;
+    }
+};
+} // namespace
+
 void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
                     const float* lfo1, const float* lfo2, std::uint64_t routingMask,
                     const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut)
 {
-    juce::ignoreUnused (output, params, lfo1, lfo2, routingMask, sourcesIn);
-
     if (! active)
     {
         if (sourcesOut != nullptr)
@@ -161,7 +207,215 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
         return;
     }
 
-    // Sound generation lands next; until then an active voice is silent but still publishes its sources.
-    if (sourcesOut != nullptr)
-        writeIdleSources (numSamples, sourcesOut);
+    // Pitch factors for the whole block.
+    const float bendRange = params.pitchBendRange != nullptr ? std::clamp (params.pitchBendRange->load(), 0.0f, 24.0f) : 2.0f;
+    const float bend = std::clamp (loadOr (params.midiPitchBend, 0.0f) + loadOr (params.pitchWheel, 0.0f), -1.0f, 1.0f);
+    const float masterTune = loadOr (params.masterTune, 0.0f);
+    const float shared = std::pow (2.0f, bend * bendRange / 12.0f) * std::pow (2.0f, masterTune / 12.0f);
+    const float ratio1 = std::pow (2.0f, loadParam (params.osc1Octave)) * shared
+                         * std::pow (2.0f, loadParam (params.osc1Tune) / 12.0f)
+                         * std::pow (2.0f, loadParam (params.osc1Detune) / 1200.0f);
+    const float ratio2 = std::pow (2.0f, loadParam (params.osc2Octave)) * shared
+                         * std::pow (2.0f, loadParam (params.osc2Tune) / 12.0f)
+                         * std::pow (2.0f, loadParam (params.osc2Detune) / 1200.0f);
+    const float subRatio = std::pow (2.0f, loadParam (params.subOctave));
+
+    const int count1 = unisonCount (loadParam (params.osc1Voices));
+    const int count2 = unisonCount (loadParam (params.osc2Voices));
+    const float spread1 = loadParam (params.osc1Spread);
+    const float spread2 = loadParam (params.osc2Spread);
+    const float rootCount1 = std::sqrt ((float) count1);
+    const float rootCount2 = std::sqrt ((float) count2);
+
+    const Waveform wave1 = waveformFromIndex (choiceIndex (loadParam (params.osc1Wave)));
+    const Waveform wave2 = waveformFromIndex (choiceIndex (loadParam (params.osc2Wave)));
+    const Waveform subWave = waveformFromIndex (kSubWaveTable[std::clamp (choiceIndex (loadParam (params.subWave)), 0, 2)]);
+    const int noiseColour = choiceIndex (loadParam (params.noiseColor));
+
+    UnisonBank bank1, bank2;
+    bank1.load (osc1Unison, count1);
+    bank2.load (osc2Unison, count2);
+    for (int i = 0; i < kMaxUnison; ++i)
+    {
+        bank1.ratio[i] = i < count1 ? unisonDetuneRatio (i, count1, spread1) : 1.0f;
+        bank2.ratio[i] = i < count2 ? unisonDetuneRatio (i, count2, spread2) : 1.0f;
+    }
+
+    // Mixer and amplifier.
+    const float mix1 = isOn (loadParam (params.osc1On)) ? loadParam (params.mixOsc1) / 10.0f : 0.0f;
+    const float mix2 = isOn (loadParam (params.osc2On)) ? loadParam (params.mixOsc2) / 10.0f : 0.0f;
+    const bool subNoiseOn = isOn (loadParam (params.subNoiseOn));
+    const float mixSub = subNoiseOn ? loadParam (params.mixSub) / 10.0f : 0.0f;
+    const float mixNoise = subNoiseOn ? loadParam (params.mixNoise) / 10.0f : 0.0f;
+    const float masterVolume = loadParam (params.masterVolume);
+    const float masterGain = masterVolume > -24.0f ? std::pow (10.0f, masterVolume / 20.0f) : 0.0f;
+
+    // Filter.
+    const bool filterOn = isOn (loadParam (params.filterOn));
+    const int filterMode = choiceIndex (loadParam (params.filterMode));
+    const float resonanceFraction = loadParam (params.filterResonance) / 10.0f;
+    const float q = kMinFilterQ + 27.2929f * (resonanceFraction * resonanceFraction);
+    const bool lowpass = filterMode == (int) FilterMode::lowpass;
+    if (filterOn && ! lowpass)
+    {
+        modeFilter.setType (filterMode == (int) FilterMode::bandpass ? juce::dsp::StateVariableTPTFilterType::bandpass
+                                                                     : juce::dsp::StateVariableTPTFilterType::highpass);
+        setResonance (modeFilter, q);
+    }
+    if (filterOn && lowpass)
+    {
+        setResonance (lowpassStage1, 0.5f);
+        setResonance (lowpassStage2, q);
+    }
+    const float bandpassScale = filterMode == (int) FilterMode::bandpass ? 1.0f / q : 1.0f;
+    // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
+    const float cutoffCeiling = std::min (20000.0f, 0.49f * (float) sampleRate);
+
+    // Patch bay.
+    const auto routing = PatchRouting::fromMask (routingMask);
+    SlotRouting slots[kNumPatchDestinations];
+    for (int d = 0; d < kNumPatchDestinations; ++d)
+        for (int s = 0; s < kNumPatchSources; ++s)
+            if (routing.routes[s][d])
+                slots[d].sources[slots[d].numSources++] = s;
+    const auto isDestinationRouted = [&slots] (int slot) noexcept { return slots[slot].isRouted(); };
+    float sourceValues[kNumPatchSources] {};
+    const auto sumRoutedSources = [&slots, &sourceValues] (int slot) noexcept { return slots[slot].sum (sourceValues); };
+
+    const float trigStep = 1.0f / (kTrigPulseSeconds * (float) sampleRate);
+    const float keyboard = (float) (note - 60) / 24.0f;
+
+    float* left = output.getWritePointer (0);
+    float* right = output.getWritePointer (1);
+
+    float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
+
+    for (int v = 0; v < numSamples; ++v)
+    {
+        // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
+        sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[v] : 0.0f;
+        sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[v] : 0.0f;
+        sourceValues[kPatchEnvOut] = ampEnv.isIdle() ? 0.0f : ampEnv.level;
+        sourceValues[kPatchEgOut] = filterEnv.isIdle() ? 0.0f : filterEnv.level;
+        sourceValues[kPatchOsc1] = lastOsc1Out;
+        sourceValues[kPatchOsc2] = lastOsc2Out;
+        sourceValues[kPatchSub] = lastSubOut;
+        sourceValues[kPatchNoise] = lastNoiseOut;
+        sourceValues[kPatchGate] = gate ? 1.0f : 0.0f;
+        sourceValues[kPatchTrig] = trigLevel;
+        sourceValues[kPatchVel] = velocity;
+        sourceValues[kPatchKybd] = keyboard;
+        if (sourcesIn != nullptr)
+            for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
+                if (const float* buffer = sourcesIn->buffers[s])
+                    sourceValues[ModSourcePointers::kFirstSource + s] = buffer[v];
+
+        // 2. Glide, linear in Hz, landing exactly on the target.
+        if (glideSamplesLeft > 0)
+        {
+            currentFrequency += glideStep;
+            if (--glideSamplesLeft == 0)
+                currentFrequency = targetFrequency;
+        }
+
+        // 3. Pitch envelope.
+        pitchEnv.getNextSample();
+        float envelopeRatio = 1.0f;
+        if (isOn (params.pitchEnvOn->load()))
+        {
+            if (v == 0 || ! juce::exactlyEqual (pitchEnv.level, pitchLevel))
+            {
+                pitchLevel = pitchEnv.level;
+                pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+            }
+            envelopeRatio = pitchRatio;
+        }
+
+        // 4. Frequencies.
+        const float base = envelopeRatio * currentFrequency;
+        float hz1 = base * ratio1;
+        if (isDestinationRouted (kPatchPitch1))
+            hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
+        float hz2 = base * ratio2;
+        if (isDestinationRouted (kPatchPitch2))
+            hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
+        const float subHz = base * ratio1 * subRatio;
+
+        // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
+        float fmSource = 0.0f, unusedFirst = 0.0f;
+        const float sum1 = bank1.step (hz1, wave1, false, fmSource);
+        const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
+        const float fmAmount = params.fmAmount->load();
+        if (fmAmount > 0.0f)
+            hz2 += fmAmount * fmSource * kFmHzPerUnit;
+        const float sum2 = bank2.step (hz2, wave2, sync, unusedFirst);
+
+        // 8.-10. Sub, noise, bank outputs.
+        const float sub = subOsc.step (subHz, subWave);
+        const float noise = nextNoiseSample (noiseColour);
+        const float out1 = sum1 / rootCount1;
+        const float out2 = sum2 / rootCount2;
+        lastOsc1Out = out1;
+        lastOsc2Out = out2;
+        lastSubOut = sub;
+        lastNoiseOut = noise;
+
+        // 11. Mixer; ring modulation ignores the oscillator switches and levels.
+        float x = out2 * mix2 + out1 * mix1 + sub * mixSub + noise * mixNoise;
+        const float ring = params.ringModMix->load() / 10.0f;
+        if (ring > 0.0f)
+            x += out2 * out1 * ring;
+        if (isDestinationRouted (kPatchMixIn))
+            x += sumRoutedSources (kPatchMixIn);
+
+        // 12. Cutoff from the knob, the filter envelope and MOD3.
+        filterEnv.getNextSample();
+        const float cutoffKnob = params.filterCutoff->load();
+        float cutoff = filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+        if (isDestinationRouted (kPatchMod3))
+            cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
+        cutoff = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
+
+        // 13. Filter.
+        if (filterOn)
+        {
+            if (lowpass)
+            {
+                setCutoff (lowpassStage1, cutoff);
+                setCutoff (lowpassStage2, cutoff);
+                x = lowpassStage2.processSample (0, 0.85f * std::tanh (1.4f * lowpassStage1.processSample (0, x)));
+            }
+            else
+            {
+                setCutoff (modeFilter, cutoff);
+                x = modeFilter.processSample (0, x) * bandpassScale;
+            }
+        }
+
+        // 14.-15. Amplifier.
+        ampEnv.getNextSample();
+        float amplitude = ampEnv.level;
+        if (isDestinationRouted (kPatchMod4))
+            amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
+        const float y = amplitude * masterGain * x;
+        left[v] += y;
+        right[v] += y;
+
+        // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
+        if (sourcesOut != nullptr)
+        {
+            const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, gate ? 1.0f : 0.0f,
+                                                                      trigLevel, velocity, keyboard };
+            for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
+                if (float* buffer = sourcesOut->buffers[s])
+                    buffer[v] = published[s];
+        }
+        trigLevel = std::max (0.0f, trigLevel - trigStep);
+    }
+
+    bank1.store (osc1Unison);
+    bank2.store (osc2Unison);
+
+    if (ampEnv.isIdle())
+        active = false;
 }

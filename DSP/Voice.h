@@ -7,10 +7,10 @@
 #include "Oscillator.h"
 #include "ParameterTables.h"
 #include "PatchBay.h"
+#include "UnisonBank.h"
 
 #include <cstdint>
 
-inline constexpr int kMaxUnison = 16;
 inline constexpr float kUnisonPhaseSpacing = 1.0f / (float) kMaxUnison; // start phases 0, 1/16 .. 15/16
 inline constexpr float kFmHzPerUnit = 200.0f;      // per unit of "fmAmount" and of oscillator 1's sample
 inline constexpr float kPitchEnvDepth = 12.0f;     // semitones at envelope level 1

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Oscillator.h"
+
+// The sixteen sub-voices of one oscillator bank laid out lane by lane, so that one sample of the whole bank is a
+// fixed-size loop the compiler turns into vector code. Each lane does exactly the float operations of
+// Oscillator::step; lanes at or above the unison count are computed but not committed, so they keep their state.
+// The voice loads its Oscillator array into a bank at the start of a block and stores it back at the end.
+inline constexpr int kMaxUnison = 16;
+
+struct UnisonBank
+{
+    static constexpr int Lanes = kMaxUnison;
+
+    alignas (16) float phase[Lanes] {};
+    alignas (16) float increment[Lanes] {};
+    alignas (16) float triangle[Lanes] {};
+    alignas (16) float wrapped[Lanes] {}; // 1 when the lane's phase passed 1 on its last step
+    alignas (16) float ratio[Lanes] {};   // unison detune ratio per lane
+    int count = 1;                        // lanes 0 .. count - 1 are stepped
+    float sampleRate = 44100.0f;
+
+    void load (const Oscillator (&oscillators)[Lanes], int newCount) noexcept
+    {
+        count = newCount;
+        sampleRate = (float) oscillators[0].sampleRate;
+        for (int i = 0; i < Lanes; ++i)
+        {
+            phase[i] = oscillators[i].phase;
+            increment[i] = oscillators[i].increment;
+            triangle[i] = oscillators[i].triangleState;
+            wrapped[i] = oscillators[i].wrapped ? 1.0f : 0.0f;
+        }
+    }
+
+    void store (Oscillator (&oscillators)[Lanes]) const noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            oscillators[i].phase = phase[i];
+            oscillators[i].increment = increment[i];
+            oscillators[i].triangleState = triangle[i];
+            oscillators[i].wrapped = wrapped[i] > 0.5f;
+        }
+    }
+
+    bool firstWrapped() const noexcept { return wrapped[0] > 0.5f; }
+
+    // Steps the stepped lanes once at base frequency hz (each lane times its ratio); with sync, each stepped lane
+    // restarts from phase 0 first. Returns the unscaled sum over the stepped lanes and the value of lane 0.
+    float step (float hz, Waveform wave, bool sync, float& firstValue) noexcept;
+
+private:
+    template <Waveform W>
+    float stepAs (float hz, bool sync, float& firstValue) noexcept;
+};
