@@ -459,3 +459,28 @@ test('full-page screenshot of the panel is kept as a test artefact', async () =>
   await page.screenshot({ path: path.join(dir, 'page-slot-b.png'), fullPage: true });
   await page.close();
 });
+
+test('slot B turns every accent blue and changes nothing else; panels fall back to the plate colour', async () => {
+  const { page } = await openPage(env);
+  const look = () => page.evaluate(() => {
+    const root = getComputedStyle(document.documentElement);
+    const tokens = Object.fromEntries(['--accent', '--accent-deep', '--text', '--text-dim', '--plate', '--data-1']
+      .map((t) => [t, root.getPropertyValue(t).trim()]));
+    const lit = getComputedStyle(document.querySelector('.wave-btn.active')).color;
+    const arc = getComputedStyle(document.querySelector('.knob[data-param="filterCutoff"] .knob-value')).stroke;
+    const plates = [...new Set([...document.querySelectorAll('.module')].map((m) => getComputedStyle(m).backgroundColor))];
+    return { tokens, lit, arc, plates };
+  });
+  const a = await look();
+  await page.evaluate(() => document.documentElement.classList.add('slot-b'));
+  await page.waitForTimeout(300);   // let the buttons' colour transition finish
+  const b = await look();
+  assert.deepEqual([a.tokens['--accent'], a.tokens['--accent-deep']], ['#B5E3D0', '#6fa08d']);
+  assert.deepEqual([b.tokens['--accent'], b.tokens['--accent-deep']], ['#B5D4E3', '#6F90A0']);
+  assert.equal(a.lit, 'rgb(181, 227, 208)');
+  assert.equal(b.lit, 'rgb(181, 212, 227)');
+  assert.equal(b.arc, 'rgb(111, 144, 160)');
+  for (const t of ['--text', '--text-dim', '--plate', '--data-1']) assert.equal(b.tokens[t], a.tokens[t], t);
+  assert.deepEqual(a.plates, ['rgb(51, 53, 42)']);
+  await page.close();
+});
