@@ -226,6 +226,43 @@ TEST (ArpeggiatorInput, HeldKeysGoToTheHeldNotesOnceEachAndLeaveTheNoteStackAlon
     EXPECT_FALSE (d.processor.arpWasActive);
 }
 
+// Switching the arpeggiator off releases the note it left on voice 0; a key pressed in that same block is not
+// caught by that release.
+TEST (ArpeggiatorInput, AKeyPressedInTheBlockThatSwitchesTheArpeggiatorOffSounds)
+{
+    for (const int mode : { kPoly, kUnison, kMono })
+    {
+        SCOPED_TRACE (mode);
+        ProcessorDriver d;
+        d.dryOutput();
+        d.voiceMode (mode);
+        d.set ("arpOn", 1.0f);
+        d.set ("arpGate", 100.0f);
+        d.noteOn (48);
+        d.block();
+        ASSERT_TRUE (d.voice (0).gate); // the arpeggiator plays its note on voice 0
+        ASSERT_TRUE (d.processor.arpWasActive);
+
+        d.set ("arpOn", 0.0f);
+        d.noteOn (64);
+        d.block();
+        EXPECT_FALSE (d.processor.arpWasActive);
+        int sounding = 0;
+        for (auto& v : d.processor.voices)
+            sounding += (v.active && v.gate && v.note == 64) ? 1 : 0;
+        EXPECT_EQ (sounding, mode == kUnison ? VantaroAudioProcessor::kUnisonVoices : 1);
+        if (mode != kPoly)
+        {
+            EXPECT_EQ (d.voice (0).note, 64);
+        }
+        else
+        {
+            EXPECT_FALSE (d.voice (0).gate); // the arpeggiator's own note was released
+        }
+        EXPECT_GT (d.run (0.2), kAudible);
+    }
+}
+
 TEST (KeyboardInput, NotesFromThePageAreMergedIntoTheBlock)
 {
     ProcessorDriver d;
