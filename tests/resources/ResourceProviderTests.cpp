@@ -1,0 +1,274 @@
+// What the web view gets for a request path: embedded files, MIME types and the development folder.
+#include "ResourceProvider.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+    using vant::getResource;
+    using Resource = juce::WebBrowserComponent::Resource;
+
+    std::string text (const Resource& resource)
+    {
+        return { reinterpret_cast<const char*> (resource.data.data()), resource.data.size() };
+    }
+
+    std::string embedded (const char* resourceName)
+    {
+        int size = 0;
+        const char* bytes = BinaryData::getNamedResource (resourceName, size);
+        return bytes != nullptr ? std::string (bytes, (size_t) size) : std::string();
+    }
+
+    // A scratch folder holding a development folder "dev" and files beside it that must stay unreachable.
+    struct DevFolderFixture : ::testing::Test
+    {
+        juce::TemporaryFile scratchName;
+        juce::File scratch = scratchName.getFile();
+        juce::File dev = scratch.getChildFile ("dev");
+
+        void SetUp() override
+        {
+            ASSERT_TRUE (dev.createDirectory());
+            ASSERT_TRUE (scratch.getChildFile ("outside.txt").replaceWithText ("OUTSIDE"));
+            ASSERT_TRUE (scratch.getChildFile ("style.css").replaceWithText ("OUTSIDE STYLE"));
+            ASSERT_TRUE (scratch.getChildFile ("x.txt").replaceWithText ("OUTSIDE X"));
+        }
+
+        void TearDown() override { scratch.deleteRecursively (false); }
+
+        void write (const juce::String& relativePath, const juce::String& content)
+        {
+            auto file = dev.getChildFile (relativePath);
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText (content, false, false, nullptr));
+        }
+
+        void link (const juce::String& relativeLinkPath, const juce::File& target)
+        {
+            std::error_code error;
+            const std::filesystem::path linkPath (dev.getChildFile (relativeLinkPath).getFullPathName().toStdString());
+            const std::filesystem::path targetPath (target.getFullPathName().toStdString());
+
+            if (target.isDirectory())
+                std::filesystem::create_directory_symlink (targetPath, linkPath, error);
+            else
+                std::filesystem::create_symlink (targetPath, linkPath, error);
+
+            ASSERT_FALSE (error) << error.message();
+        }
+
+        std::optional<Resource> get (const juce::String& requestPath) { return getResource (requestPath, dev); }
+    };
+}
+
+TEST (MimeTypes, ExtensionsMapCaseInsensitivelyAndUnknownOnesAreOctetStream)
+{
+    const std::pair<const char*, const char*> table[] = {
+        { "html", "text/html" }, { "htm", "text/html" }, { "css", "text/css" }, { "js", "text/javascript" },
+        { "png", "image/png" }, { "jpg", "image/jpeg" }, { "jpeg", "image/jpeg" }, { "svg", "image/svg+xml" },
+        { "ttf", "font/ttf" }, { "woff", "font/woff" }, { "woff2", "font/woff2" }, { "mp4", "video/mp4" },
+        { "json", "application/json" },
+        { "PNG", "image/png" }, { "Js", "text/javascript" }, { "HTML", "text/html" },
+        { "", "application/octet-stream" }, { "txt", "application/octet-stream" }, { "mjs", "application/octet-stream" },
+        { ".png", "application/octet-stream" }, { "png ", "application/octet-stream" },
+    };
+
+    for (const auto& [extension, mime] : table)
+        EXPECT_EQ (vant::mimeTypeForExtension (extension), juce::String (mime)) << "'" << extension << "'";
+}
+
+TEST (ResourceProvider, AnswersRequestPathsFromTheEmbeddedFilesByFileName)
+{
+    struct Case { const char* path; const char* resource; const char* mime; };
+    const Case cases[] = {
+        { "/", "index_html", "text/html" },
+        { "/index.html", "index_html", "text/html" },
+        { "/style.css", "style_css", "text/css" },
+        { "/synth.js", "synth_js", "text/javascript" },
+        { "/juce-bridge.js", "jucebridge_js", "text/javascript" },
+        { "/img/logo.png", "logo_png", "image/png" },
+        { "/elsewhere/logo.png", "logo_png", "image/png" },
+        { "/juce/index.js", "index_js", "text/javascript" },
+        { "/index.js", "index_js", "text/javascript" },
+        { "/juce/check_native_interop.js", "check_native_interop_js", "text/javascript" },
+        { "/fonts/digital-7.ttf", "digital7_ttf", "font/ttf" },
+        { "/img/raster.mp4", "raster_mp4", "video/mp4" },
+        { "/img/panel-utility.png", "panelutility_png", "image/png" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        const auto answer = getResource (c.path, juce::File());
+        ASSERT_TRUE (answer.has_value());
+        EXPECT_EQ (answer->mimeType, juce::String (c.mime));
+        EXPECT_TRUE (text (*answer) == embedded (c.resource));
+    }
+}
+
+TEST (ResourceProvider, UnknownPathsGetNoAnswer)
+{
+    // Names compare case-sensitively, a query is part of the name, a folder or nothing names no file,
+    // and a resource name is not a file name.
+    for (const char* path : { "/Index.html", "/img/LOGO.png", "/style.css?v=2", "/img/", "", "style.css",
+                              "/index_html", "/missing.js", "/img/logo.png/" })
+    {
+        EXPECT_FALSE (getResource (path, juce::File()).has_value()) << "'" << path << "'";
+    }
+}
+
+TEST (ResourceProvider, EachAnswerIsAFreshCopy)
+{
+    auto first = getResource ("/style.css", juce::File());
+    ASSERT_TRUE (first.has_value() && ! first->data.empty());
+    first->data[0] = std::byte { 0 };
+
+    const auto second = getResource ("/style.css", juce::File());
+    ASSERT_TRUE (second.has_value());
+    EXPECT_TRUE (text (*second) == embedded ("style_css"));
+}
+
+TEST_F (DevFolderFixture, FilesOnDiskReplaceTheirEmbeddedNamesakesAndTheRestStaysEmbedded)
+{
+    write ("style.css", "body { color: red; }");
+    write ("img/knob.png", "KNOB ON DISK");
+    write ("LOGO.PNG", "UPPER CASE LOGO");
+    write ("img/jack.png", "");
+
+    const auto style = get ("/style.css");
+    ASSERT_TRUE (style.has_value());
+    EXPECT_EQ (text (*style), "body { color: red; }");
+    EXPECT_EQ (style->mimeType, "text/css");
+
+    const auto knob = get ("/img/knob.png");
+    ASSERT_TRUE (knob.has_value());
+    EXPECT_EQ (text (*knob), "KNOB ON DISK");
+    EXPECT_EQ (knob->mimeType, "image/png");
+
+    const auto upper = get ("/LOGO.PNG");
+    ASSERT_TRUE (upper.has_value());
+    EXPECT_EQ (text (*upper), "UPPER CASE LOGO");
+    EXPECT_EQ (upper->mimeType, "image/png");
+
+    const auto empty = get ("/img/jack.png");
+    ASSERT_TRUE (empty.has_value());
+    EXPECT_TRUE (empty->data.empty());
+    EXPECT_EQ (empty->mimeType, "image/png");
+
+    // Folders are part of the path on disk: knob.png at the top of the folder is not there.
+    const auto topKnob = get ("/knob.png");
+    ASSERT_TRUE (topKnob.has_value());
+    EXPECT_TRUE (text (*topKnob) == embedded ("knob_png"));
+
+    const std::pair<const char*, const char*> embeddedOnes[] = {
+        { "/", "index_html" }, { "/synth.js", "synth_js" }, { "/img/logo.png", "logo_png" }, { "/juce/index.js", "index_js" },
+    };
+
+    for (const auto& [path, resource] : embeddedOnes)
+    {
+        const auto answer = get (path);
+        ASSERT_TRUE (answer.has_value()) << path;
+        EXPECT_TRUE (text (*answer) == embedded (resource)) << path;
+    }
+}
+
+TEST_F (DevFolderFixture, ChangedFilesAreServedChangedOnTheNextRequest)
+{
+    write ("style.css", "one");
+    EXPECT_EQ (text (*get ("/style.css")), "one");
+    write ("style.css", "two");
+    EXPECT_EQ (text (*get ("/style.css")), "two");
+    ASSERT_TRUE (dev.getChildFile ("style.css").deleteFile());
+    EXPECT_TRUE (text (*get ("/style.css")) == embedded ("style_css"));
+}
+
+TEST_F (DevFolderFixture, AFolderWhereAFileIsNamedFallsBackToTheEmbeddedFile)
+{
+    ASSERT_TRUE (dev.getChildFile ("synth.js").createDirectory());
+    const auto answer = get ("/synth.js");
+    ASSERT_TRUE (answer.has_value());
+    EXPECT_TRUE (text (*answer) == embedded ("synth_js"));
+}
+
+TEST_F (DevFolderFixture, TraversalAttemptsNeverReadOutsideTheFolder)
+{
+    write ("img/knob.png", "KNOB ON DISK");
+    const auto outsideFile = scratch.getChildFile ("outside.txt").getFullPathName();
+
+    const juce::String attempts[] = {
+        "/../outside.txt", "/../style.css", "/img/../../outside.txt", "/img/../../style.css",
+        "/./../outside.txt", "/img/..", "/..", "/../dev/../outside.txt",
+        "/..\\outside.txt", "/img\\..\\..\\outside.txt", "/C:/x.txt", "/C:\\x.txt", "/c:x.txt",
+        "/" + outsideFile, "//" + outsideFile.substring (1), "/%2e%2e/outside.txt", "/..%2Foutside.txt",
+        "/img/../../dev/../x.txt", "/" + juce::String ("..") + "/" + "x.txt",
+    };
+
+    for (const auto& path : attempts)
+    {
+        SCOPED_TRACE (path.toStdString());
+        const auto answer = get (path);
+
+        if (answer.has_value())
+        {
+            const auto body = text (*answer);
+            EXPECT_EQ (body.find ("OUTSIDE"), std::string::npos);
+        }
+    }
+
+    // The fallback still works for such a path: its file name names the embedded style sheet.
+    const auto style = get ("/../style.css");
+    ASSERT_TRUE (style.has_value());
+    EXPECT_TRUE (text (*style) == embedded ("style_css"));
+}
+
+TEST_F (DevFolderFixture, LinksArePermittedOnlyWhenTheirTargetLiesInsideTheFolder)
+{
+    write ("real/inner.css", "INNER");
+    link ("style.css", scratch.getChildFile ("style.css"));      // file link out of the folder
+    link ("out", scratch);                                      // folder link out of the folder
+    link ("alias.css", dev.getChildFile ("real/inner.css"));    // link within the folder
+    link ("realdir", dev.getChildFile ("real"));                // folder link within the folder
+
+    const auto style = get ("/style.css");
+    ASSERT_TRUE (style.has_value());
+    EXPECT_TRUE (text (*style) == embedded ("style_css"));
+
+    EXPECT_FALSE (get ("/out/outside.txt").has_value());
+    const auto viaFolderLink = get ("/out/style.css");
+    ASSERT_TRUE (viaFolderLink.has_value());
+    EXPECT_TRUE (text (*viaFolderLink) == embedded ("style_css"));
+
+    const auto alias = get ("/alias.css");
+    ASSERT_TRUE (alias.has_value());
+    EXPECT_EQ (text (*alias), "INNER");
+    EXPECT_EQ (alias->mimeType, "text/css");
+
+    const auto viaInnerFolder = get ("/realdir/inner.css");
+    ASSERT_TRUE (viaInnerFolder.has_value());
+    EXPECT_EQ (text (*viaInnerFolder), "INNER");
+}
+
+TEST_F (DevFolderFixture, TheFolderItselfMayBeALink)
+{
+    write ("style.css", "VIA LINKED FOLDER");
+    const auto linked = scratch.getChildFile ("linked-dev");
+    std::error_code error;
+    std::filesystem::create_directory_symlink (dev.getFullPathName().toStdString(), linked.getFullPathName().toStdString(), error);
+    ASSERT_FALSE (error);
+
+    const auto answer = getResource ("/style.css", linked);
+    ASSERT_TRUE (answer.has_value());
+    EXPECT_EQ (text (*answer), "VIA LINKED FOLDER");
+}
+
+TEST_F (DevFolderFixture, AMissingFolderMeansEmbeddedFilesOnly)
+{
+    const auto answer = getResource ("/style.css", scratch.getChildFile ("no-such-folder"));
+    ASSERT_TRUE (answer.has_value());
+    EXPECT_TRUE (text (*answer) == embedded ("style_css"));
+}
