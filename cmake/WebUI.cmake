@@ -11,7 +11,7 @@ set(vantaro_webui_stage "${CMAKE_CURRENT_BINARY_DIR}/webui-stage")
 set(vantaro_juce_script_dir "${VANTARO_JUCE_DIR}/modules/juce_gui_extra/native/javascript")
 
 # Page files: the top-level document, style sheet and scripts, and everything in img/ and fonts/.
-file(GLOB vantaro_page_files RELATIVE "${VANTARO_WEBUI_DIR}" CONFIGURE_DEPENDS
+file(GLOB vantaro_page_files LIST_DIRECTORIES false RELATIVE "${VANTARO_WEBUI_DIR}" CONFIGURE_DEPENDS
   "${VANTARO_WEBUI_DIR}/*.html"
   "${VANTARO_WEBUI_DIR}/*.css"
   "${VANTARO_WEBUI_DIR}/*.js"
@@ -26,7 +26,7 @@ foreach(rel IN LISTS vantaro_page_files)
   set(vantaro_stage_source_${rel} "${VANTARO_WEBUI_DIR}/${rel}")
 endforeach()
 
-file(GLOB vantaro_placeholders RELATIVE "${CMAKE_CURRENT_LIST_DIR}/page-placeholders" CONFIGURE_DEPENDS
+file(GLOB vantaro_placeholders LIST_DIRECTORIES false RELATIVE "${CMAKE_CURRENT_LIST_DIR}/page-placeholders" CONFIGURE_DEPENDS
   "${CMAKE_CURRENT_LIST_DIR}/page-placeholders/*")
 
 foreach(rel IN LISTS vantaro_placeholders)
