@@ -13,6 +13,12 @@ constexpr double kMaxSwing = 0.9;     // 100 % would give an even step no length
 constexpr double kGateOffLimit = 0.98; // from here on a note lasts until the next step restarts voice 0
 
 double finiteOr (float value, double fallback) { return std::isfinite (value) ? (double) value : fallback; }
+
+// A choice value as an index into a table of numChoices cases; outside it the nearest case (the first for nan).
+int clampedChoice (float value, int numChoices)
+{
+    return std::isfinite (value) ? choiceIndex (juce::jlimit (0.0f, (float) (numChoices - 1), value)) : 0;
+}
 } // namespace
 
 Arpeggiator::Arpeggiator()
@@ -65,10 +71,10 @@ void Arpeggiator::process (int numSamples, double sampleRate, const ArpParams& p
 
     const double gate = finiteOr (loadParam (params.arpGate), 100.0) / 100.0;
     const double swing = finiteOr (loadParam (params.arpSwing), 0.0) / 100.0;
-    const float octaveIndex = loadParam (params.arpOctaves);
-    const int octaves = (std::isfinite (octaveIndex) ? choiceIndex (juce::jlimit (0.0f, (float) (kMaxOctaves - 1), octaveIndex)) : 0) + 1;
+    const int octaves = clampedChoice (loadParam (params.arpOctaves), kMaxOctaves) + 1;
+    // Any mode but Down, Up-Down and Random plays like Up.
     const float modeValue = loadParam (params.arpMode);
-    const int mode = std::isfinite (modeValue) && modeValue > -1.0f && modeValue < 4.0f ? choiceIndex (modeValue) : arpUp;
+    const int mode = modeValue > -1.0f && modeValue < (float) kNumArpModes ? choiceIndex (modeValue) : arpUp;
     const bool sync = isOn (loadParam (params.arpSync));
 
     if (! hasNotes)
@@ -100,13 +106,15 @@ void Arpeggiator::process (int numSamples, double sampleRate, const ArpParams& p
         }
     }
 
-    int noteToPlay = -1;
+    bool stepSounds = false;
+    int noteToPlay = 0;
     samplesToNextStep -= numSamples;
     if (! (samplesToNextStep > 0.0)) // a countdown that went non-finite steps at once and starts over
     {
         // The shortfall below zero is carried, so the mean tempo is exact at block resolution.
         samplesToNextStep = std::isfinite (samplesToNextStep) ? samplesToNextStep + stepLength : stepLength;
 
+        stepSounds = true;
         buildSequenceInto (heldNotes, mode, octaves, sequence);
         const auto size = (std::uint64_t) sequence.size();
 
@@ -127,7 +135,7 @@ void Arpeggiator::process (int numSamples, double sampleRate, const ArpParams& p
     if (releaseDue)
         voice0.noteOff();
 
-    if (noteToPlay >= 0)
+    if (stepSounds)
         voice0.noteOn (noteToPlay, kArpVelocity, voiceParams, 0.0f);
 }
 

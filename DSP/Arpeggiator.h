@@ -10,9 +10,10 @@
 namespace vant
 {
 // The arpeggiator modes, by the value of "arpMode" truncated to int.
-enum ArpMode { arpUp = 0, arpDown = 1, arpUpDown = 2, arpRandom = 3 };
+enum ArpMode { arpUp = 0, arpDown = 1, arpUpDown = 2, arpRandom = 3, kNumArpModes };
 
-// Plays the notes held while "arpOn" is set as a stepped sequence on voice 0, one step test per block.
+// Plays the notes held while "arpOn" is set as a stepped sequence on voice 0. It runs once per block, so its
+// timing has block resolution.
 struct Arpeggiator
 {
     Arpeggiator();
