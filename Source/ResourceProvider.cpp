@@ -76,7 +76,7 @@ namespace vant
 
         std::optional<Resource> readWholeFile (const fs::path& path, const juce::String& fileName)
         {
-            juce::FileInputStream in (juce::File (juce::String (path.u8string().c_str())));
+            juce::FileInputStream in (juce::File (juce::String::fromUTF8 (path.u8string().c_str())));
             if (! in.openedOk())
                 return std::nullopt;
 

@@ -187,6 +187,17 @@ TEST_F (DevFolderFixture, ChangedFilesAreServedChangedOnTheNextRequest)
     EXPECT_TRUE (text (*get ("/style.css")) == embedded ("style_css"));
 }
 
+TEST_F (DevFolderFixture, NonAsciiFileNamesAreServedFromDisk)
+{
+    const auto name = juce::String::fromUTF8 ("img/sch\xc3\xb6n \xe2\x82\xac.png");
+    write (name, "UTF-8 NAME");
+
+    const auto answer = get ("/" + name);
+    ASSERT_TRUE (answer.has_value());
+    EXPECT_EQ (text (*answer), "UTF-8 NAME");
+    EXPECT_EQ (answer->mimeType, "image/png");
+}
+
 TEST_F (DevFolderFixture, AFolderWhereAFileIsNamedFallsBackToTheEmbeddedFile)
 {
     ASSERT_TRUE (dev.getChildFile ("synth.js").createDirectory());
