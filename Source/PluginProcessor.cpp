@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 #include <thread>
@@ -60,8 +61,8 @@ void VantaroAudioProcessor::reset()
     noteStack.clear();
 }
 
-juce::AudioProcessorEditor* VantaroAudioProcessor::createEditor() { return nullptr; }
-bool VantaroAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* VantaroAudioProcessor::createEditor() { return new VantaroAudioProcessorEditor (*this); }
+bool VantaroAudioProcessor::hasEditor() const { return true; }
 
 int VantaroAudioProcessor::getNumPrograms() { return 1; }
 int VantaroAudioProcessor::getCurrentProgram() { return 0; }

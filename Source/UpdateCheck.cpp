@@ -1,6 +1,374 @@
-#include "PluginProcessor.h"
+#include "UpdateCheck.h"
 
-void VantaroAudioProcessor::startUpdateCheck() {}
+#include "PluginProcessor.h"
+#include "ServiceAddress.h"
+#include "Settings.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vant
+{
+namespace
+{
+    constexpr const char* kProductIdentifier = "Vantaro";
+    constexpr int kMaxJsonNesting = 32;
+
+    // Every check thread is joined: the next start joins those that have finished, and unloading the
+    // module joins the rest, so no check code runs once the module is gone. The processor's destructor
+    // waits for updateCheckRunning, so by then the check no longer touches the processor either.
+    class CheckThreads
+    {
+    public:
+        ~CheckThreads()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            for (auto& entry : entries)
+                entry.thread.join();
+        }
+
+        bool launch (std::function<void()> job)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            joinFinished();
+
+            try
+            {
+                entries.reserve (entries.size() + 1);
+                auto done = std::make_shared<std::atomic<bool>> (false);
+                std::thread thread ([job = std::move (job), done]
+                                    {
+                                        job();
+                                        done->store (true);
+                                    });
+                entries.push_back ({ std::move (thread), std::move (done) });
+                return true;
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        }
+
+    private:
+        struct Entry
+        {
+            std::thread thread;
+            std::shared_ptr<std::atomic<bool>> done;
+        };
+
+        void joinFinished()
+        {
+            for (auto it = entries.begin(); it != entries.end();)
+            {
+                if (it->done->load())
+                {
+                    it->thread.join();
+                    it = entries.erase (it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+        }
+
+        std::mutex lock;
+        std::vector<Entry> entries;
+    };
+
+    CheckThreads& checkThreads()
+    {
+        static CheckThreads threads;
+        return threads;
+    }
+
+    // Cancels the stream when the time is up: JUCE's own time-out covers only the connection and a
+    // stalled transfer, not a slow answer that never ends.
+    class StreamDeadline
+    {
+    public:
+        StreamDeadline (juce::WebInputStream& streamToCancel, int milliseconds)
+            : stream (streamToCancel),
+              watcher ([this, milliseconds]
+                       {
+                           std::unique_lock<std::mutex> guard (lock);
+                           if (! wake.wait_for (guard, std::chrono::milliseconds (milliseconds), [this] { return finished; }))
+                           {
+                               expired.store (true);
+                               stream.cancel();
+                           }
+                       })
+        {
+        }
+
+        ~StreamDeadline()
+        {
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                finished = true;
+            }
+            wake.notify_all();
+            watcher.join();
+        }
+
+        bool hasExpired() const noexcept { return expired.load(); }
+
+    private:
+        juce::WebInputStream& stream;
+        std::mutex lock;
+        std::condition_variable wake;
+        bool finished = false;
+        std::atomic<bool> expired { false };
+        std::thread watcher; // last: it starts once everything it uses exists
+    };
+
+    bool isRedirectStatus (int status) noexcept
+    {
+        return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    }
+
+    // Deepest bracket nesting outside strings: the JSON parser recurses per level, so a small answer
+    // of nested brackets must not reach it.
+    int jsonNesting (const juce::String& text)
+    {
+        int depth = 0, deepest = 0;
+        bool inString = false, escaped = false;
+
+        for (auto c : text)
+        {
+            if (inString)
+            {
+                if (escaped)          escaped = false;
+                else if (c == '\\')   escaped = true;
+                else if (c == '"')    inString = false;
+            }
+            else if (c == '"')             inString = true;
+            else if (c == '[' || c == '{') deepest = juce::jmax (deepest, ++depth);
+            else if (c == ']' || c == '}') --depth;
+        }
+
+        return deepest;
+    }
+
+    juce::String versionFromAnswer (const juce::String& body)
+    {
+        if (jsonNesting (body) > kMaxJsonNesting)
+            return {};
+
+        juce::var answer;
+        if (juce::JSON::parse (body, answer).failed() || ! answer.isObject())
+            return {};
+
+        return answer.getProperty ("version", juce::String()).toString().trim();
+    }
+
+    // The whole body, or no value when it is longer than the cap, the read failed or time ran out.
+    std::optional<juce::String> readBody (juce::WebInputStream& stream, const StreamDeadline& deadline)
+    {
+        juce::MemoryOutputStream body;
+        char chunk[4096];
+
+        for (;;)
+        {
+            const auto numRead = stream.read (chunk, (int) sizeof (chunk));
+            if (numRead <= 0)
+                break;
+
+            body.write (chunk, (size_t) numRead);
+
+            if (body.getDataSize() > (size_t) kMaxUpdateAnswerBytes || deadline.hasExpired())
+                return std::nullopt;
+        }
+
+        if (deadline.hasExpired() || stream.isError())
+            return std::nullopt;
+
+        return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
+    }
+
+    juce::String fetchFrom (const juce::String& serviceUrl, int timeoutMs)
+    {
+        const auto escapedProduct = juce::URL::addEscapeChars (kProductIdentifier, false, false);
+        auto address = serviceUrl + "/version.php?product=" + escapedProduct;
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+
+        // Redirects are followed here, one by one, so that none leaves HTTPS.
+        for (int hop = 0; hop <= kMaxUpdateRedirects; ++hop)
+        {
+            const auto target = parseServiceAddress (address);
+            if (! target || ! isPermittedServiceAddress (*target))
+                return {};
+
+            const auto remainingMs = (int) ((double) timeoutMs - (juce::Time::getMillisecondCounterHiRes() - start));
+            if (remainingMs <= 0)
+                return {};
+
+            juce::WebInputStream stream (juce::URL (address), false);
+            stream.withConnectionTimeout (remainingMs).withNumRedirectsToFollow (0);
+
+            const StreamDeadline deadline (stream, remainingMs);
+
+            if (! stream.connect (nullptr) || deadline.hasExpired())
+                return {};
+
+            const auto status = stream.getStatusCode();
+
+            if (isRedirectStatus (status))
+            {
+                address = redirectTarget (address, stream.getResponseHeaders()["Location"]);
+                if (address.isEmpty())
+                    return {};
+                continue;
+            }
+
+            if (status != 200)
+                return {};
+
+            const auto body = readBody (stream, deadline);
+            return body ? versionFromAnswer (*body) : juce::String();
+        }
+
+        return {};
+    }
+
+    // C's atoi, saturating at int's range instead of overflowing.
+    int readVersionPart (const juce::String& part)
+    {
+        auto text = part.getCharPointer();
+
+        while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+            ++text;
+
+        const bool negative = *text == '-';
+        if (*text == '-' || *text == '+')
+            ++text;
+
+        juce::int64 value = 0;
+        for (; *text >= '0' && *text <= '9'; ++text)
+            value = juce::jmin (value * 10 + (juce::int64) (*text - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
+
+        if (negative)
+            value = -value;
+
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
+    }
+}
+
+void updateCheckJob (VantaroAudioProcessor& processor)
+{
+    const auto latest = fetchLatestVersion();
+    const bool newer = isDottedVersion (latest) && isNewerVersion (latest, JucePlugin_VersionString);
+
+    {
+        const juce::ScopedLock lock (processor.updateLock);
+        processor.availableUpdate = newer ? latest : juce::String();
+    }
+
+    processor.updateCheckRunning.store (false); // last access to the processor
+}
+
+juce::String fetchLatestVersion()
+{
+    return fetchLatestVersion (settings::updateServiceUrl(), kUpdateTimeoutMs);
+}
+
+juce::String fetchLatestVersion (const juce::String& serviceUrl, int timeoutMs)
+{
+    if (serviceUrl.isEmpty() || timeoutMs <= 0)
+        return {};
+
+    try
+    {
+        return fetchFrom (serviceUrl, timeoutMs);
+    }
+    catch (const std::exception&)
+    {
+        return {}; // a thread for the deadline could not start
+    }
+}
+
+juce::StringArray splitVersion (const juce::String& version)
+{
+    const auto dash = version.indexOfChar ('-');
+    const auto numeric = dash >= 0 ? version.substring (0, dash) : version;
+
+    juce::StringArray parts;
+    if (numeric.isNotEmpty())
+        parts.addTokens (numeric, ".", "");
+    return parts;
+}
+
+bool isNewerVersion (const juce::String& candidate, const juce::String& current)
+{
+    if (candidate.isEmpty())
+        return false;
+
+    const auto a = splitVersion (candidate);
+    const auto b = splitVersion (current);
+
+    for (int i = 0; i < juce::jmax (a.size(), b.size()); ++i)
+    {
+        const auto partA = i < a.size() ? readVersionPart (a[i]) : 0;
+        const auto partB = i < b.size() ? readVersionPart (b[i]) : 0;
+
+        if (partA != partB)
+            return partA > partB;
+    }
+
+    return false;
+}
+
+bool isDottedVersion (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 64)
+        return false;
+
+    auto rest = text.startsWithChar ('v') ? text.substring (1) : text;
+
+    const auto dash = rest.indexOfChar ('-');
+    if (dash >= 0)
+    {
+        const auto suffix = rest.substring (dash + 1);
+        if (suffix.isEmpty() || suffix.length() > 32
+            || ! suffix.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789."))
+            return false;
+        rest = rest.substring (0, dash);
+    }
+
+    juce::StringArray groups;
+    groups.addTokens (rest, ".", "");
+
+    if (groups.isEmpty() || groups.size() > 16)
+        return false;
+
+    for (const auto& group : groups)
+        if (group.isEmpty() || group.length() > 9 || ! group.containsOnly ("0123456789"))
+            return false;
+
+    return true;
+}
+}
+
+void VantaroAudioProcessor::startUpdateCheck()
+{
+    if (! updateCheckEnabled.load())
+        return;
+
+    if (updateCheckRunning.exchange (true))
+        return;
+
+    if (! vant::checkThreads().launch ([this] { vant::updateCheckJob (*this); }))
+        updateCheckRunning.store (false); // no claim outlives a job that never ran
+}
 
 juce::String VantaroAudioProcessor::getAvailableUpdate() const
 {
