@@ -22,12 +22,12 @@ LfoSettings readLfo (float rateHz, float shapeValue, float amount, bool wheelLin
         rateHz = (float) (1.0 / vant::divisionToSeconds (vant::tempoDivisionName (divisionValue), bpm));
 
     // Whatever value arrives, the increment stays finite and below half a cycle, so the phase never leaves 0..1
-    // and no block divides by a rate of zero before the first preparation.
+    // and nothing divides by the sample rate of 0 that precedes the first preparation.
     if (sampleRate > 0.0 && std::isfinite (rateHz) && rateHz > 0.0f)
         lfo.increment = juce::jmin (rateHz / (float) sampleRate, 0.5f);
 
-    lfo.shape = std::isfinite (shapeValue) && shapeValue > -1.0f && shapeValue < 4.0f ? choiceIndex (shapeValue)
-                                                                                       : vant::lfoSine;
+    // Range-checked before truncating; any value outside the table gives the sine.
+    lfo.shape = shapeValue > -1.0f && shapeValue < 4.0f ? choiceIndex (shapeValue) : vant::lfoSine;
 
     lfo.depth = amount / 10.0f * (wheelLinked ? modWheel : 1.0f);
     if (! std::isfinite (lfo.depth))
@@ -42,8 +42,8 @@ void VantaroAudioProcessor::renderLfos (int numSamples)
     numSamples = juce::jmax (0, numSamples);
 
     // Grows only for a block longer than any prepared one.
-    if ((int) lfoBuffers[0].size() < numSamples)
-        for (auto& buffer : lfoBuffers)
+    for (auto& buffer : lfoBuffers)
+        if ((int) buffer.size() < numSamples)
             buffer.resize ((size_t) numSamples);
 
     const bool sync = isOn (loadParam (lfoParams.modSync));
