@@ -115,6 +115,12 @@ void MasterEffects::prepare (double newSampleRate, int maximumBlockSize)
     if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maximumBlockSize)
         dryBuffer.setSize (2, maximumBlockSize, false, false, true);
 
+    // The chain mixes dry and wet itself, so the reverb returns wet only from its first sample: its gains
+    // are set before preparing, which starts them at their targets instead of gliding from JUCE's defaults.
+    auto reverbParameters = reverb.getParameters();
+    reverbParameters.wetLevel = 1.0f;
+    reverbParameters.dryLevel = 0.0f;
+    reverb.setParameters (reverbParameters);
     reverb.prepare (spec);
 }
 
