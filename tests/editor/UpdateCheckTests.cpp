@@ -1,0 +1,240 @@
+#include "NativeCaller.h"
+#include "UpdateServer.h"
+
+#include "UpdateCheck.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    double secondsSince (Clock::time_point start)
+    {
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    }
+
+    bool waitUntilIdle (VantaroAudioProcessor& processor, double seconds = 30.0)
+    {
+        const auto start = Clock::now();
+        while (processor.updateCheckRunning.load())
+        {
+            if (secondsSince (start) > seconds)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return true;
+    }
+
+    class UpdateCheck : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { updateServer().resetCounts(); }
+        void TearDown() override { updateServer().answerAlways (HttpAnswer::status404()); }
+
+        // One check through the processor, as opening the editor starts it; returns the view state's update.
+        juce::String checkWith (HttpAnswer answer)
+        {
+            updateServer().answerAlways (answer);
+            processor.startUpdateCheck();
+            EXPECT_TRUE (waitUntilIdle (processor));
+            return native.call ("getViewState").value["update"].toString();
+        }
+
+        VantaroAudioProcessor processor;
+        NativeCaller native { processor };
+    };
+
+    struct VersionCase
+    {
+        const char* answer;
+        bool newer;
+    };
+}
+
+TEST_F (UpdateCheck, AnsweredVersionIsKeptOnlyWhenNewerThanTheBuild)
+{
+    const VersionCase cases[] = {
+        { "0.1.30", true },
+        { "0.2", true },
+        { "1", true },
+        { "0.1.29.1", true },
+        { "0.1.30-rc1", true },
+        { "v0.1.30", true },
+        { "0.01.30", true },
+        { " 0.1.30 ", true },
+        { "0.1.29", false },
+        { "0.1.29-beta", false },
+        { "0.1", false },
+        { "0.1.x", false },
+        { "0.1.28", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto update = checkWith (HttpAnswer::version (c.answer));
+        EXPECT_EQ (update, c.newer ? juce::String (c.answer).trim() : juce::String()) << "answer '" << c.answer << "'";
+    }
+
+    EXPECT_EQ (updateServer().requestCount(), (int) std::size (cases));
+    EXPECT_EQ (updateServer().requestedPaths()[0], "/api/version.php?product=Vantaro");
+}
+
+TEST_F (UpdateCheck, NumberVersionIsReadAsItsText)
+{
+    EXPECT_EQ (checkWith (HttpAnswer::json (R"({"version": 1, "notes": "x"})")), "1");
+}
+
+TEST_F (UpdateCheck, AnswersThatNameNoVersionCountAsNoUpdate)
+{
+    const std::pair<const char*, HttpAnswer> cases[] = {
+        { "key missing", HttpAnswer::json (R"({"latest": "0.1.30"})") },
+        { "not JSON", HttpAnswer::json ("<html>0.1.30</html>") },
+        { "JSON but no object", HttpAnswer::json (R"(["0.1.30"])") },
+        { "status 404", HttpAnswer::status404() },
+        { "status 500", { HttpAnswer::Kind::complete, 500, R"({"version": "0.1.30"})", {}, 0 } },
+        { "not a dotted version", HttpAnswer::version ("0.1.30<script>alert(1)</script>") },
+        { "overlong version", HttpAnswer::version ("1." + juce::String::repeatedString ("1.", 40) + "1") },
+        { "deeply nested", HttpAnswer::json (juce::String::repeatedString ("[", 20000)) },
+        { "answer beyond the cap",
+          HttpAnswer::json (R"({"version": "0.1.30", "pad": ")" + juce::String::repeatedString ("x", vant::kMaxUpdateAnswerBytes) + "\"}") },
+    };
+
+    for (const auto& [what, answer] : cases)
+    {
+        checkWith (HttpAnswer::version ("0.1.30"));
+        EXPECT_EQ (checkWith (answer), "") << what;
+    }
+}
+
+TEST_F (UpdateCheck, FailingServerAfterASuccessEmptiesTheUpdate)
+{
+    EXPECT_EQ (checkWith (HttpAnswer::version ("0.1.30")), "0.1.30");
+    EXPECT_EQ (checkWith ({ HttpAnswer::Kind::complete, 503, "busy", {}, 0 }), "");
+}
+
+TEST_F (UpdateCheck, SwitchedOffStartsNoCheck)
+{
+    processor.updateCheckEnabled = false;
+    processor.startUpdateCheck();
+    EXPECT_FALSE (processor.updateCheckRunning.load());
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (updateServer().requestCount(), 0);
+}
+
+TEST_F (UpdateCheck, SwitchingOffOrOnWhileRunningNeitherStopsNorDoublesTheCheck)
+{
+    auto slow = HttpAnswer::version ("0.1.30");
+    slow.delayMs = 800;
+    updateServer().answerAlways (slow);
+
+    processor.startUpdateCheck();
+    EXPECT_TRUE (processor.updateCheckRunning.load());
+
+    auto reply = native.call ("setUpdateCheck", { false });
+    EXPECT_EQ (reply.completions, 1);
+    EXPECT_FALSE ((bool) reply.value);
+    EXPECT_TRUE (processor.updateCheckRunning.load());
+
+    reply = native.call ("setUpdateCheck", { true });
+    EXPECT_TRUE ((bool) reply.value);
+    processor.startUpdateCheck(); // a second editor opening
+
+    ASSERT_TRUE (waitUntilIdle (processor));
+    EXPECT_EQ (updateServer().requestCount(), 1);
+    EXPECT_EQ (native.call ("getViewState").value["update"].toString(), "0.1.30");
+
+    // Switched off, the finished check's result is still reported.
+    native.call ("setUpdateCheck", { false });
+    EXPECT_EQ (juce::JSON::toString (native.call ("getViewState").value, true),
+               R"({"version": "0.1.29", "updateCheck": false, "update": "0.1.30"})");
+
+    // Switching on when idle starts a new check.
+    native.call ("setUpdateCheck", { true });
+    ASSERT_TRUE (waitUntilIdle (processor));
+    EXPECT_EQ (updateServer().requestCount(), 2);
+}
+
+TEST_F (UpdateCheck, RedirectIsFollowedOnlyToAPermittedAddress)
+{
+    const auto base = updateServer().baseUrl();
+
+    updateServer().setHandler ([base] (const juce::String& path)
+    {
+        if (path.startsWith ("/api/version.php"))
+            return HttpAnswer::redirect ("/moved/version.json");
+        if (path == "/moved/version.json")
+            return HttpAnswer::version ("0.2.0");
+        return HttpAnswer::status404();
+    });
+    EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "0.2.0");
+
+    // Plain http away from this machine is never requested; documentation address space, never routed.
+    updateServer().resetCounts();
+    updateServer().answerAlways (HttpAnswer::redirect ("http://192.0.2.1/api/version.php?product=Vantaro"));
+    EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "");
+    EXPECT_EQ (updateServer().requestCount(), 1);
+
+    // A redirect loop ends after the allowed number of hops.
+    updateServer().resetCounts();
+    updateServer().answerAlways (HttpAnswer::redirect ("/api/version.php?product=Vantaro"));
+    EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "");
+    EXPECT_EQ (updateServer().requestCount(), vant::kMaxUpdateRedirects + 1);
+}
+
+TEST_F (UpdateCheck, EndlessSlowAnswerEndsAtTheDeadline)
+{
+    updateServer().answerAlways ({ HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 });
+
+    const auto start = Clock::now();
+    EXPECT_EQ (vant::fetchLatestVersion (updateServer().baseUrl(), 1500), "");
+    const auto elapsed = secondsSince (start);
+
+    EXPECT_GE (elapsed, 1.4);
+    EXPECT_LT (elapsed, 1.5 + 3.0); // cancelling takes at most one poll of the transfer
+}
+
+TEST_F (UpdateCheck, ServerThatNeverAnswersEndsAtTheDeadline)
+{
+    updateServer().answerAlways ({ HttpAnswer::Kind::silent, 200, {}, {}, 0 });
+
+    const auto start = Clock::now();
+    EXPECT_EQ (vant::fetchLatestVersion (updateServer().baseUrl(), 1500), "");
+    EXPECT_LT (secondsSince (start), 1.5 + 3.0);
+}
+
+TEST (UpdateCheckLifetime, DestroyingTheProcessorWaitsForTheRunningCheckWithinTheTimeOut)
+{
+    updateServer().answerAlways ({ HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 });
+
+    auto processor = std::make_unique<VantaroAudioProcessor>();
+    processor->startUpdateCheck();
+    ASSERT_TRUE (processor->updateCheckRunning.load());
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+    const auto start = Clock::now();
+    processor.reset();
+    const auto elapsed = secondsSince (start);
+
+    EXPECT_LT (elapsed, vant::kUpdateTimeoutMs / 1000.0 + 3.0);
+    updateServer().answerAlways (HttpAnswer::status404());
+}
+
+TEST (UpdateCheckLifetime, ProcessorsComeAndGoWhileChecksRun)
+{
+    updateServer().answerAlways (HttpAnswer::version ("0.1.30"));
+
+    for (int i = 0; i < 20; ++i)
+    {
+        VantaroAudioProcessor processor;
+        processor.startUpdateCheck();
+    }
+
+    VantaroAudioProcessor last;
+    last.startUpdateCheck();
+    ASSERT_TRUE (waitUntilIdle (last));
+    EXPECT_EQ (last.getAvailableUpdate(), "0.1.30");
+    updateServer().answerAlways (HttpAnswer::status404());
+}
