@@ -127,6 +127,15 @@ void VantaroAudioProcessor::handleNoteOff (int note, const BlockSettings& block)
             voice.legato (noteStack.back(), block.glideSeconds,
                           block.voiceMode == unison ? unisonDetuneCents (j) : 0.0f);
     }
+
+    // Voices beyond this mode's own may still hold keys struck in another voice mode; without this, letting go
+    // of such a key would leave its voice sounding.
+    for (int i = numStackVoices; i < kNumVoices; ++i)
+    {
+        auto& voice = voices[(size_t) i];
+        if (voice.active && voice.gate && voice.note == note)
+            voice.noteOff();
+    }
 }
 
 void VantaroAudioProcessor::handleMidiEvent (const juce::MidiMessageMetadata& event, const BlockSettings& block)

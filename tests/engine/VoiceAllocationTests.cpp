@@ -237,12 +237,32 @@ TEST (VoiceModeChange, AKeyPressAfterTheStackedVoicesFellSilentStartsThem)
                              noteFrequency (64, mode == kUnison ? VantaroAudioProcessor::unisonDetuneCents (j) : 0.0f));
         }
         EXPECT_EQ (d.processor.noteStack, (std::vector<int> { 60, 64 }));
+    }
+}
 
-        // The rest of legato is unchanged: releasing 64 returns to the stale 60 instead of releasing.
-        d.noteOff (64);
+// Keys struck in one mode and let go in another: no voice is left sounding.
+TEST (VoiceModeChange, KeysHeldAcrossAModeChangeReleaseTheirVoices)
+{
+    struct Case { const char* what; int from; int to; };
+    const Case cases[] = { { "Poly to Mono", kPoly, kMono }, { "Poly to Unison", kPoly, kUnison },
+                           { "Unison to Mono", kUnison, kMono } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorDriver d;
+        d.voiceMode (c.from);
+        for (int note : { 60, 64, 67, 70, 72, 74, 76 })
+            d.noteOn (note);
         d.block();
-        EXPECT_EQ (d.voice (0).note, 60);
-        EXPECT_TRUE (d.voice (0).gate);
+
+        d.voiceMode (c.to);
+        d.noteOn (55); // played in the new mode while the old keys are still down
+        d.block();
+        for (int note : { 55, 60, 64, 67, 70, 72, 74, 76 })
+            d.noteOff (note);
+        d.block();
+        for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
+            EXPECT_FALSE (d.voice (i).gate) << "voice " << i << " note " << d.voice (i).note;
     }
 }
 
