@@ -655,14 +655,429 @@ function initBpmDisplay() {
 }
 
 // =====================================================================================================
+// PATCH BAY
+// =====================================================================================================
+
+// The bridge member `name` when the page is hosted and the bridge offers it, else null.
+function bridgeFn(name) {
+  const bridge = window.__vantBridge;
+  if (!RUNNING_IN_PLUGIN || !bridge || typeof bridge[name] !== 'function') return null;
+  return bridge[name];
+}
+
+// Fire-and-forget native call: a failure, thrown or rejected, never reaches the page.
+function callNative(name, args) {
+  const fn = bridgeFn(name);
+  if (!fn) return;
+  try {
+    const reply = args === undefined ? fn() : fn(args);
+    if (reply && typeof reply.catch === 'function') reply.catch(() => {});
+  } catch (err) { /* the page keeps what it shows */ }
+}
+
+// Builds the preview graph for a gesture. The preview is a convenience: if it cannot be built, the
+// gesture still reaches the store and, hosted, the native side.
+let previewFaultReported = false;
+function startPreviewForGesture() {
+  try {
+    startPreviewAudio();
+  } catch (err) {
+    if (!previewFaultReported) console.warn('Vantaro: preview audio unavailable -', err);
+    previewFaultReported = true;
+  }
+}
+
+const PATCH_SOURCES = ['LFO1_OUT', 'LFO2_OUT', 'ENV_OUT', 'EG_OUT', 'OSC1', 'OSC2', 'SUB', 'NOISE',
+  'GATE', 'TRIG', 'VEL', 'KYBD'];
+const PATCH_DESTINATIONS = ['PITCH1', 'PITCH2', 'LPF_IN', 'HPF_IN', 'MOD3', 'VCA_IN', 'MOD4', 'MIX_IN'];
+
+const PATCH_HINT_IDLE = 'Klik een jack, klik dan een tweede om te patchen';
+const PATCH_HINT_SAME_KIND = 'Verbind een OUT met een IN jack';
+const PATCH_HINT_REFUSED = 'Die combinatie kan niet gepatcht worden';
+
+// Cable colours follow list positions; read once, so both A/B slots keep them.
+const CABLE_COLORS = (() => {
+  const root = getComputedStyle(document.documentElement);
+  return ['--data-4', '--data-3', '--data-2', '--data-1'].map((t) => root.getPropertyValue(t).trim());
+})();
+
+const patchConnections = [];
+let selectedJack = null;
+
+function patchPanel() {
+  return document.querySelector('.module-patchbay');
+}
+
+function patchJacks() {
+  const panel = patchPanel();
+  return panel ? Array.from(panel.querySelectorAll('.jack')) : [];
+}
+
+function showPatchHint(text) {
+  const hint = document.getElementById('patchbayHint');
+  if (hint) hint.textContent = text;
+}
+
+// The preview's wiring for a cable (browser preview engine); nothing before its graph exists.
+function previewSourceNode(sourceId) {
+  return typeof getSourceNode === 'function' ? getSourceNode(sourceId) || null : null;
+}
+
+function previewModTarget(destId) {
+  return typeof destToModTarget === 'function' ? destToModTarget(destId) || null : null;
+}
+
+function previewVoices() {
+  return typeof voices !== 'undefined' && Array.isArray(voices) ? voices : [];
+}
+
+function connectPatch(sourceId, destId) {
+  if (!PATCH_SOURCES.includes(sourceId) || !PATCH_DESTINATIONS.includes(destId)) return false;
+  const cable = { sourceId, destId };
+  const target = previewModTarget(destId);
+  if (target) cable.target = target;
+  const src = previewSourceNode(sourceId);
+  if (src && target) {
+    cable.src = src;
+    for (const voice of previewVoices()) {
+      if (voice && voice[target]) src.connect(voice[target]);
+    }
+  }
+  patchConnections.push(cable);
+  callNative('patchConnectFn', [sourceId, destId]);
+  return true;
+}
+
+// Acts per source and input group in the preview, as the native side does per source and slot.
+function disconnectPatch(cable) {
+  if (cable.src && cable.target) {
+    for (const voice of previewVoices()) {
+      try { cable.src.disconnect(voice[cable.target]); } catch (err) { /* nothing was wired */ }
+    }
+  }
+  const at = patchConnections.indexOf(cable);
+  if (at >= 0) patchConnections.splice(at, 1);
+  callNative('patchDisconnectFn', [cable.sourceId, cable.destId]);
+}
+
+function findConnectionForJack(name) {
+  return patchConnections.find((c) => c.sourceId === name || c.destId === name);
+}
+
+function refreshJackVisuals() {
+  for (const jack of patchJacks()) {
+    jack.classList.toggle('connected', !!findConnectionForJack(jack.dataset.jack));
+  }
+}
+
+function redrawCables() {
+  const panel = patchPanel();
+  const layer = document.getElementById('cableLayer');
+  if (!panel || !layer) return;
+  const box = panel.getBoundingClientRect();
+  layer.setAttribute('viewBox', `0 0 ${box.width} ${box.height}`);
+  layer.replaceChildren();
+  const centre = (jack) => {
+    const r = jack.getBoundingClientRect();
+    return [r.left + r.width / 2 - box.left, r.top + r.height / 2 - box.top];
+  };
+  patchConnections.forEach((cable, i) => {
+    const from = panel.querySelector(`.jack[data-jack="${cable.sourceId}"]`);
+    const to = panel.querySelector(`.jack[data-jack="${cable.destId}"]`);
+    if (!from || !to) return;
+    const [x1, y1] = centre(from);
+    const [x2, y2] = centre(to);
+    const midY = (y1 + y2) / 2 - 40 - (i % 3) * 10;   // bows upward; neighbours separate
+    const path = document.createElementNS(SVG_NS, 'path');
+    path.setAttribute('d', `M ${x1} ${y1} C ${x1} ${midY} ${x2} ${midY} ${x2} ${y2}`);
+    path.setAttribute('stroke', CABLE_COLORS[i % 4]);
+    path.setAttribute('stroke-width', '3');
+    path.setAttribute('fill', 'none');
+    path.setAttribute('opacity', '0.85');
+    layer.appendChild(path);
+  });
+}
+
+function clearSelectedJack() {
+  if (selectedJack) selectedJack.classList.remove('selected');
+  selectedJack = null;
+}
+
+function clearAllPatches() {
+  for (const cable of patchConnections.slice()) disconnectPatch(cable);
+  for (const jack of patchJacks()) jack.classList.remove('connected', 'selected');
+  selectedJack = null;
+  showPatchHint(PATCH_HINT_IDLE);
+  if (typeof window.__redrawCables === 'function') window.__redrawCables();
+}
+
+function onJackClick(jack) {
+  startPreviewForGesture();
+  const name = jack.dataset.jack;
+  const existing = findConnectionForJack(name);
+  if (existing) {
+    disconnectPatch(existing);
+    refreshJackVisuals();
+    redrawCables();
+    if (selectedJack) {
+      clearSelectedJack();
+      showPatchHint(PATCH_HINT_IDLE);
+    }
+    return;
+  }
+  if (!selectedJack) {
+    selectedJack = jack;
+    jack.classList.add('selected');
+    showPatchHint('Verbind ' + name + ' met een andere jack\u2026');
+    return;
+  }
+  if (selectedJack === jack) {
+    clearSelectedJack();
+    showPatchHint(PATCH_HINT_IDLE);
+    return;
+  }
+  if (selectedJack.dataset.kind === jack.dataset.kind) {
+    showPatchHint(PATCH_HINT_SAME_KIND);
+    return;
+  }
+  const [source, dest] = selectedJack.dataset.kind === 'out' ? [selectedJack, jack] : [jack, selectedJack];
+  const made = connectPatch(source.dataset.jack, dest.dataset.jack);
+  clearSelectedJack();
+  if (made) {
+    showPatchHint(PATCH_HINT_IDLE);
+    refreshJackVisuals();
+    redrawCables();
+  } else {
+    showPatchHint(PATCH_HINT_REFUSED);
+  }
+}
+
+function initPatchBay() {
+  for (const jack of patchJacks()) jack.addEventListener('click', () => onJackClick(jack));
+  window.__redrawCables = redrawCables;
+  window.__refreshJackVisuals = refreshJackVisuals;
+  window.addEventListener('resize', redrawCables);
+}
+
+// =====================================================================================================
+// KEYBOARD
+// =====================================================================================================
+
+const LOW = 36;     // C2
+const HIGH = 91;    // G6
+const WHITE_KEY_COUNT = 33;
+const MIN_KEY_VELOCITY = 0.3;
+const COMPUTER_KEY_VELOCITY = 0.9;
+
+// Two octaves from middle C: the lower row from z, the upper from q.
+const KEY_MAP = {
+  z: 60, s: 61, x: 62, d: 63, c: 64, v: 65, g: 66, b: 67, h: 68, n: 69, j: 70, m: 71,
+  q: 72, 2: 73, w: 74, 3: 75, e: 76, r: 77, 5: 78, t: 79, 6: 80, y: 81, 7: 82, u: 83,
+};
+
+const keyElByNote = new Map();
+const activeComputerKeys = new Set();
+
+function isBlack(n) {
+  return [1, 3, 6, 8, 10].includes(n % 12);
+}
+
+// The page's note functions (browser preview engine) play the preview and, hosted, the native side.
+// Until they exist, a hosted page still sends its notes natively.
+function keyNoteOn(note, velocity) {
+  startPreviewForGesture();
+  if (typeof noteOn === 'function') noteOn(note, velocity);
+  else callNative('noteOnFn', [note, velocity]);
+}
+
+function keyNoteOff(note) {
+  if (typeof noteOff === 'function') noteOff(note);
+  else callNative('noteOffFn', [note]);
+}
+
+function buildKeyboard() {
+  const keyboard = document.getElementById('keyboard');
+  if (!keyboard) return;
+  keyboard.replaceChildren();
+  keyElByNote.clear();
+  const keyWidth = 100 / WHITE_KEY_COUNT;
+  let whites = 0;
+  for (let n = LOW; n <= HIGH; n++) {
+    if (isBlack(n)) continue;
+    const key = document.createElement('div');
+    key.className = 'wkey';
+    key.dataset.note = String(n);
+    key.style.left = (whites * keyWidth) + '%';
+    key.style.width = keyWidth + '%';
+    keyboard.appendChild(key);
+    keyElByNote.set(n, key);
+    whites++;
+  }
+  whites = 0;
+  for (let n = LOW; n <= HIGH; n++) {
+    if (!isBlack(n)) {
+      whites++;
+      continue;
+    }
+    const key = document.createElement('div');
+    key.className = 'bkey';
+    key.dataset.note = String(n);
+    key.style.left = (whites * keyWidth - 1.2) + '%';   // centred on the line between its neighbours
+    keyboard.appendChild(key);
+    keyElByNote.set(n, key);
+  }
+  bindKeyboardPointer(keyboard);
+}
+
+// One held note per pointer gesture; a second pointer takes the gesture over, ending the first note.
+function bindKeyboardPointer(keyboard) {
+  let pointer = null;        // id of the pointer holding the keyboard, or null
+  let currentNote = null;
+
+  const keyAt = (target) => {
+    const key = target && target.closest ? target.closest('.wkey, .bkey') : null;
+    return key && keyboard.contains(key) ? key : null;
+  };
+
+  const press = (key, clientY) => {
+    const rect = key.getBoundingClientRect();
+    const velocity = Math.min(1, Math.max(MIN_KEY_VELOCITY, (clientY - rect.top) / rect.height));
+    const note = Number(key.dataset.note);
+    currentNote = note;
+    keyNoteOn(note, velocity);
+    key.classList.add('active');
+  };
+
+  const release = () => {
+    if (currentNote === null) return;
+    const note = currentNote;
+    currentNote = null;
+    const key = keyElByNote.get(note);
+    if (key && !activeComputerKeys.has(note)) key.classList.remove('active');
+    keyNoteOff(note);
+  };
+
+  keyboard.addEventListener('pointerdown', (e) => {
+    const key = keyAt(e.target);
+    if (!key) return;
+    release();
+    pointer = e.pointerId;
+    press(key, e.clientY);
+    try { keyboard.setPointerCapture(e.pointerId); } catch (err) { /* leaving the keyboard ends the note */ }
+  });
+
+  keyboard.addEventListener('pointermove', (e) => {
+    if (pointer !== e.pointerId) return;
+    const key = keyAt(document.elementFromPoint(e.clientX, e.clientY));
+    if (!key || Number(key.dataset.note) === currentNote) return;
+    release();
+    press(key, e.clientY);
+  });
+
+  const end = (e) => {
+    if (pointer !== e.pointerId) return;
+    pointer = null;
+    release();
+  };
+  keyboard.addEventListener('pointerup', end);
+  keyboard.addEventListener('pointercancel', end);
+  keyboard.addEventListener('pointerleave', end);
+}
+
+function initComputerKeyboard() {
+  window.addEventListener('keydown', (e) => {
+    const note = KEY_MAP[String(e.key).toLowerCase()];
+    if (note === undefined) return;
+    const focused = document.activeElement;
+    if (focused && (focused.tagName === 'INPUT' || focused.tagName === 'TEXTAREA')) return;
+    // Claimed before anything else, repeats included: an unclaimed key travels on to the window
+    // around the web view, which may answer every press with a beep.
+    e.preventDefault();
+    if (e.repeat || activeComputerKeys.has(note)) return;
+    activeComputerKeys.add(note);
+    keyNoteOn(note, COMPUTER_KEY_VELOCITY);
+    const key = keyElByNote.get(note);
+    if (key) key.classList.add('active');
+  });
+  window.addEventListener('keyup', (e) => {
+    const note = KEY_MAP[String(e.key).toLowerCase()];
+    if (note === undefined) return;
+    e.preventDefault();
+    activeComputerKeys.delete(note);
+    keyNoteOff(note);
+    const key = keyElByNote.get(note);
+    if (key) key.classList.remove('active');
+  });
+}
+
+// In a plug-in host the host plays the computer keyboard; a web view that keeps the focus after a click
+// would swallow the key releases and leave the host's notes hanging. Fields being edited keep it.
+function initHostFocusRelease() {
+  if (!bridgeFn('giveFocusToHostFn')) return;
+  const handBack = () => {
+    const focused = document.activeElement;
+    if (focused && ['INPUT', 'SELECT', 'TEXTAREA'].includes(focused.tagName)) return;
+    callNative('giveFocusToHostFn');
+  };
+  // After a pointer release, wait for the click it produces: a click may open a field (a knob's typed
+  // value) that must keep the focus.
+  const afterClick = () => setTimeout(handBack, 0);
+  window.addEventListener('pointerup', afterClick);
+  window.addEventListener('pointercancel', afterClick);
+  window.addEventListener('focus', handBack);
+}
+
+// =====================================================================================================
 // START-UP
 // =====================================================================================================
 
-const APP_VERSION = 'v0.1.29';
+// The preview's own version; hosted, the native side's once it has answered.
+let APP_VERSION = 'v0.1.29';
+
+const CABLE_REDRAW_MS = 400;
+const UPDATE_ANNOUNCE_MS = [2500, 9000];
 
 function renderVersionCorner() {
   const corner = document.getElementById('version');
   if (corner) corner.textContent = APP_VERSION;
+}
+
+// Handles the reply of a native read when it comes; a failed call leaves the page as it is.
+function whenNativeAnswers(name, handle) {
+  const fn = bridgeFn(name);
+  if (!fn) return false;
+  try {
+    Promise.resolve(fn()).then(handle).catch(() => {});
+  } catch (err) { /* the page keeps what it shows */ }
+  return true;
+}
+
+function adoptPluginVersion() {
+  whenNativeAnswers('getViewStateFn', (state) => {
+    const version = state && state.version;
+    if (version === undefined || version === null || String(version) === '') return;
+    APP_VERSION = 'v' + String(version);
+    renderVersionCorner();
+    const label = document.getElementById('menuVersion');
+    if (label) label.textContent = 'Vantaro ' + APP_VERSION;
+  });
+}
+
+function initPanicButton() {
+  if (!bridgeFn('panicFn')) return;
+  const row = document.getElementById('header-controls');
+  if (!row) return;
+  const button = document.createElement('button');
+  button.id = 'vantPanicButton';
+  button.type = 'button';
+  button.className = 'action warn';
+  button.textContent = 'Panic';
+  button.title = 'Stop alle hangende noten';
+  button.addEventListener('click', () => callNative('panicFn'));
+  const power = document.getElementById('btnPower');
+  const group = power ? power.parentElement : null;
+  if (group && group.parentElement === row) row.insertBefore(button, group);
+  else row.appendChild(button);
 }
 
 // A failing step is reported and costs only itself.
@@ -678,27 +1093,110 @@ function step(name, fn) {
 function startupSteps() {
   return [
     ['initZoomControl', typeof initZoomControl === 'function' ? initZoomControl : null],
-    ['initPanicButton', typeof initPanicButton === 'function' ? initPanicButton : null],
+    ['initPanicButton', initPanicButton],
     ['initKnobsAndSliders', initKnobsAndSliders],
     ['initButtonGroups', initButtonGroups],
     ['initToggleButtons', initToggleButtons],
     ['initDivisionSelects', initDivisionSelects],
     ['initXYPad', initXYPad],
     ['initBpmDisplay', initBpmDisplay],
-    ['initPatchBay', typeof initPatchBay === 'function' ? initPatchBay : null],
-    ['buildKeyboard', typeof buildKeyboard === 'function' ? buildKeyboard : null],
+    ['initPatchBay', initPatchBay],
+    ['buildKeyboard', buildKeyboard],
     ['initTopBar', typeof initTopBar === 'function' ? initTopBar : null],
     ['buildEQGraph', typeof buildEQGraph === 'function' ? buildEQGraph : null],
     ['buildDistFilterGraph', typeof buildDistFilterGraph === 'function' ? buildDistFilterGraph : null],
     ['renderVersionCorner', renderVersionCorner],
-    ['adoptPluginVersion', typeof adoptPluginVersion === 'function' ? adoptPluginVersion : null],
+    ['adoptPluginVersion', adoptPluginVersion],
   ];
+}
+
+// The update notice (menu and notices) announces a newer version the native side found.
+function scheduleUpdateAnnouncement() {
+  for (const ms of UPDATE_ANNOUNCE_MS) {
+    setTimeout(() => {
+      if (typeof announceUpdateIfAny === 'function') step('announceUpdateIfAny', announceUpdateIfAny);
+    }, ms);
+  }
+}
+
+// Standalone, the page plays the computer keyboard itself; in a plug-in host the host does, and the
+// page hands the focus back to it instead. A failed answer binds neither.
+function bindKeyboardInput() {
+  if (!RUNNING_IN_PLUGIN) {
+    initComputerKeyboard();
+    return;
+  }
+  whenNativeAnswers('isStandaloneFn', (standalone) => {
+    if (standalone === true) initComputerKeyboard();
+    else if (standalone === false) initHostFocusRelease();
+  });
+}
+
+// Stand-in for the presets' snapshot loader while the page has none: the same steps, for a load.
+function loadSnapshotIntoPage(snapshot) {
+  for (const [id, value] of Object.entries(snapshot)) {
+    if (Object.prototype.hasOwnProperty.call(params, id)) params[id] = value;
+  }
+  document.querySelectorAll('[data-param]').forEach((el) => updateControlVisual(el, params[el.dataset.param]));
+  document.querySelectorAll('[data-group]').forEach((group) => {
+    const value = params[group.dataset.group];
+    group.querySelectorAll('button[data-value]').forEach((btn) => {
+      const raw = btn.dataset.value;
+      btn.classList.toggle('active', (isFiniteNum(raw) ? Number(raw) : raw) === value);
+    });
+  });
+  document.querySelectorAll('button[data-toggle]').forEach((btn) => {
+    const id = btn.dataset.toggle;
+    const on = params[id] === true;
+    btn.classList.toggle('active', on);
+    if (btn.classList.contains('section-switch')) setSectionBypass(btn, on);
+    document.querySelectorAll('.rate-div-swap[data-sync-toggle]').forEach((swap) => {
+      if (swap.dataset.syncToggle === id) swap.classList.toggle('is-synced', on);
+    });
+  });
+  document.querySelectorAll('select[data-select-param]').forEach((sel) => {
+    const value = params[sel.dataset.selectParam];
+    if (value !== undefined) sel.value = String(value);
+  });
+  const bpmField = document.getElementById('bpmDisplay');
+  if (bpmField) bpmField.value = String(params.bpm);
+  if (typeof audioReady !== 'undefined' && audioReady && typeof applyAllParamsToAudio === 'function') {
+    applyAllParamsToAudio();
+  }
+  const bridge = bridgeFn('pushAllParams');
+  if (bridge) bridge(params);
+  if (typeof redrawEQ === 'function') redrawEQ();
+  if (typeof redrawDistFilterGraph === 'function') redrawDistFilterGraph();
+  updateXYPadDot();
+}
+
+// Hosted, the page shows the engine's values and cables as they are now.
+function restoreNativeState() {
+  whenNativeAnswers('getAllParamsFn', (snapshot) => {
+    if (!snapshot || typeof snapshot !== 'object') return;
+    if (typeof applySnapshot === 'function') applySnapshot(snapshot);
+    else loadSnapshotIntoPage(snapshot);
+  });
+  whenNativeAnswers('getPatchConnectionsFn', (pairs) => {
+    if (!Array.isArray(pairs) || pairs.length === 0) return;
+    for (const pair of pairs) {
+      if (Array.isArray(pair)) connectPatch(pair[0], pair[1]);
+    }
+    if (typeof window.__refreshJackVisuals === 'function') window.__refreshJackVisuals();
+    if (typeof window.__redrawCables === 'function') window.__redrawCables();
+  });
 }
 
 function init() {
   for (const [name, fn] of startupSteps()) {
     if (fn) step(name, fn);
   }
+  setInterval(() => {
+    if (typeof window.__redrawCables === 'function') window.__redrawCables();
+  }, CABLE_REDRAW_MS);
+  scheduleUpdateAnnouncement();
+  bindKeyboardInput();
+  restoreNativeState();
 }
 
 document.addEventListener('DOMContentLoaded', init);
