@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 enum VoiceMode
@@ -207,7 +209,9 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         arpWasActive = false;
     }
 
-    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    // The page's notes join the block's MIDI; an empty block leaves them queued for the next one.
+    if (numSamples > 0)
+        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
 
     BlockSettings block;
     block.arpOn = isOn (loadParam (arpParams.arpOn));

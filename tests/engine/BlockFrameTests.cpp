@@ -46,15 +46,19 @@ TEST (BlockFrame, ABlockLongerThanPreparedGrowsTheBuffersAndRendersEverySample)
     EXPECT_EQ (d.processor.modSourceBuffers[0].size(), 128u);
 }
 
-TEST (BlockFrame, AnEmptyBlockStillHandlesItsMidi)
+TEST (BlockFrame, AnEmptyBlockStillHandlesItsMidiAndKeepsThePagesNotesForTheNext)
 {
     ProcessorDriver d;
     d.voiceMode (kPoly);
     d.noteOn (60);
+    d.processor.keyboardState.noteOn (1, 64, 1.0f);
     d.block (0);
     EXPECT_TRUE (d.voice (0).active);
     EXPECT_EQ (d.voice (0).note, 60);
+    EXPECT_FALSE (d.voice (1).active);
+
     EXPECT_GT (d.block(), kAudible);
+    EXPECT_EQ (d.voice (1).note, 64);
 }
 
 TEST (BlockFrame, VoiceZeroPublishesItsSourcesEveryBlockAlsoWhileIdle)
