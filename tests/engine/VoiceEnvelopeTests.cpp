@@ -1,0 +1,203 @@
+// Envelope knob-to-time laws and segment shapes. The processor tests hear the amplifier envelope directly: with
+// every mixer level at 0 and VEL patched into MIX_IN, a note of velocity 127 (1) outputs its amplifier level.
+
+#include <gtest/gtest.h>
+
+#include "ProcessorDriver.h"
+#include "VoiceRig.h"
+
+namespace
+{
+void envelopeIsTheOutput (ProcessorDriver& d)
+{
+    d.dryOutput();
+    d.voiceMode (kPoly);
+    for (auto* id : { "mixOsc1", "mixOsc2", "mixSub", "mixNoise" })
+        d.set (id, 0.0f);
+    d.set ("filterOn", 0.0f);
+    d.processor.patchRoutingMask = patchBit (kPatchVel, kPatchMixIn);
+}
+
+std::vector<float> renderOutput (ProcessorDriver& d, int samples)
+{
+    std::vector<float> out;
+    while ((int) out.size() < samples)
+    {
+        d.block();
+        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
+    }
+    return out;
+}
+} // namespace
+
+TEST (EnvelopeTimes, KnobsMapExponentiallyOntoTheirRanges)
+{
+    struct Case { float (*law) (float); float knob; float seconds; };
+    const Case cases[] = {
+        { Envelope::attackSeconds, 0.0f, 0.003f },   { Envelope::attackSeconds, 10.0f, 2.003f },
+        { Envelope::attackSeconds, 5.0f, 0.0775161f }, { Envelope::attackSeconds, -3.0f, 0.003f },
+        { Envelope::attackSeconds, 14.0f, 2.003f },
+        { Envelope::decaySeconds, 0.0f, 0.01f },     { Envelope::decaySeconds, 10.0f, 3.01f },
+        { Envelope::decaySeconds, 7.49f, 0.7185f },
+        { Envelope::releaseSeconds, 0.0f, 0.01f },   { Envelope::releaseSeconds, 10.0f, 4.01f },
+        { Envelope::releaseSeconds, 6.8f, 0.589f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.law (c.knob), c.seconds, c.seconds * 2.0e-4) << "knob " << c.knob;
+}
+
+TEST (EnvelopeTimes, AttackIsLinearAndReachesTheVelocityAtItsSetTime)
+{
+    for (float knob : { 0.0f, 3.0f, 6.0f })
+    {
+        ProcessorDriver d;
+        envelopeIsTheOutput (d);
+        d.set ("envAttack", knob);
+        d.set ("envDecay", 10.0f);
+        d.set ("envSustain", 10.0f);
+        d.noteOn (60, 127);
+        const double attack = Envelope::attackSeconds (knob);
+        const auto out = renderOutput (d, (int) (attack * 48000.0) + 1024);
+
+        const int peakIndex = (int) std::ceil (attack * 48000.0) - 1; // level after sample k is (k + 1) / (rate * attack)
+        EXPECT_NEAR (out[(size_t) peakIndex], 1.0f, 1.0e-4f) << "knob " << knob;
+        EXPECT_NEAR (out[(size_t) (peakIndex / 2)], (float) ((peakIndex / 2 + 1) / (attack * 48000.0)), 1.0e-3f) << "knob " << knob;
+        EXPECT_LT (out[(size_t) peakIndex - 2], 1.0f) << "knob " << knob;
+    }
+}
+
+TEST (EnvelopeTimes, DecayFallsToTheSustainLevelAndSitsExactlyOnIt)
+{
+    // Attack 0 (0.003 s) and decay 0 (0.01 s), sustain 6.5, velocity 1.
+    ProcessorDriver d;
+    envelopeIsTheOutput (d);
+    d.set ("envAttack", 0.0f);
+    d.set ("envDecay", 0.0f);
+    d.set ("envSustain", 6.5f);
+    d.noteOn (60, 127);
+    const auto out = renderOutput (d, 2048);
+
+    // Velocity 127 is 1 within a rounding step.
+    EXPECT_NEAR (out[143], 1.0f, 1.0e-5f);                         // 0.003 s: 144 samples
+    EXPECT_GT (out[150], 0.65f);
+    EXPECT_LT (out[150], 1.0f);
+    EXPECT_NEAR (out[143 + 240], 0.65f + 0.35f * std::exp (-kEnvCurve * 0.5f), 1.0e-3f); // halfway: e^-3.45
+    EXPECT_NEAR (out[143 + 481], 0.65f, 1.0e-6f);                   // decay over: on the sustain level
+    EXPECT_EQ (out[143 + 481], out[2000]);                         // and exactly flat from then on
+}
+
+namespace
+{
+// Samples until the envelope reaches exactly 0, and the last level before that.
+std::pair<int, float> samplesUntilZero (Envelope& env)
+{
+    float last = env.level;
+    for (int n = 1; n < 1000000; ++n)
+    {
+        if (juce::exactlyEqual (env.getNextSample(), 0.0f))
+            return { n, last };
+        last = env.level;
+    }
+    return { -1, last };
+}
+} // namespace
+
+TEST (EnvelopeTimes, DefaultDecayAndReleaseCoverAllButOneThousandthInTheirTime)
+{
+    // Decay knob 7.49 (0.7185 s) to sustain 0, then a release with knob 6.8 (0.589 s) from a sustain of 0.8.
+    // The segment clock adds 1/rate in float, so over a long segment it may run a few samples in 10000 off.
+    Envelope decay;
+    decay.sampleRate = 48000.0;
+    decay.noteOn (1.0f, 0.0f, 7.49f, 0.0f, 0.0f);
+    for (int i = 0; i < 146 && decay.stage == Envelope::Stage::attack; ++i) // 0.003 s: 144 samples, give or take one
+        decay.getNextSample();
+    ASSERT_EQ (decay.stage, Envelope::Stage::decay);
+    const auto [decaySamples, beforeDecayEnd] = samplesUntilZero (decay);
+    EXPECT_NEAR (decaySamples, 0.7185 * 48000.0, 0.7185 * 48000.0 * 2.0e-3);
+    EXPECT_NEAR (beforeDecayEnd, 1.0e-3f, 2.0e-5f);
+    EXPECT_EQ (decay.stage, Envelope::Stage::sustain);
+
+    Envelope release;
+    release.sampleRate = 48000.0;
+    release.noteOn (1.0f, 0.0f, 0.0f, 8.0f, 6.8f);
+    for (int i = 0; i < 4800; ++i)
+        release.getNextSample();
+    ASSERT_EQ (release.level, 0.8f);
+    release.noteOff();
+    const auto [releaseSamples, beforeReleaseEnd] = samplesUntilZero (release);
+    EXPECT_NEAR (releaseSamples, 0.589 * 48000.0, 0.589 * 48000.0 * 2.0e-3);
+    EXPECT_NEAR (beforeReleaseEnd, 0.8e-3f, 2.0e-5f);
+    EXPECT_EQ (release.stage, Envelope::Stage::idle);
+}
+
+TEST (EnvelopeRelease, EndsInSilenceAndTheVoiceTurnsInactiveAtTheEndOfThatBlock)
+{
+    ProcessorDriver d;
+    envelopeIsTheOutput (d);
+    d.set ("envSustain", 10.0f);
+    d.set ("envRelease", 0.0f); // 0.01 s: 480 samples
+    d.noteOn (60, 127);
+    renderOutput (d, 4096);
+    d.noteOff (60);
+    d.block();
+    EXPECT_FALSE (d.voice (0).active);
+    EXPECT_NEAR (d.buffer.getSample (0, 0), std::exp (-kEnvCurve / 480.0f), 1.0e-4f);
+    EXPECT_NEAR (d.buffer.getSample (0, 478), 1.0e-3f, 3.0e-5f);
+    EXPECT_EQ (d.buffer.getSample (0, 480), 0.0f);
+    EXPECT_EQ (d.buffer.getSample (0, 511), 0.0f);
+
+    // Still active after a block in which the release has not yet ended.
+    d.set ("envRelease", 5.0f);
+    d.noteOn (60, 127);
+    renderOutput (d, 4096);
+    d.noteOff (60);
+    d.block();
+    EXPECT_TRUE (d.voice (0).active);
+    EXPECT_GT (d.peak(), 0.5f);
+}
+
+TEST (EnvelopeRetrigger, ReleaseAndNewAttackStartFromTheCurrentLevel)
+{
+    // A release during the attack starts where the attack had got to.
+    Envelope env;
+    env.sampleRate = 48000.0;
+    env.noteOn (1.0f, 10.0f, 0.0f, 10.0f, 0.0f);
+    for (int i = 0; i < 4806; ++i)
+        env.getNextSample();
+    const float reached = env.level;
+    EXPECT_NEAR (reached, 4806.0f / (2.003f * 48000.0f), 1.0e-4f);
+    env.noteOff();
+    EXPECT_NEAR (env.getNextSample(), reached * std::exp (-kEnvCurve / 480.0f), 1.0e-6f);
+
+    // A new note during the release climbs from there instead of clicking back to 0.
+    for (int i = 0; i < 100; ++i)
+        env.getNextSample();
+    const float fromLevel = env.level;
+    ASSERT_GT (fromLevel, 0.0f);
+    env.noteOn (0.5f, 0.0f, 0.0f, 10.0f, 0.0f);
+    const float first = env.getNextSample();
+    EXPECT_NEAR (first, fromLevel + (0.5f - fromLevel) / 144.0f, 1.0e-5f);
+    EXPECT_EQ (env.stage, Envelope::Stage::attack);
+}
+
+TEST (EnvelopeKnobs, EachEnvelopeReadsItsOwnKnobsOncePerNote)
+{
+    VoiceRig rig;
+    rig.store.set ("envAttack", 1.0f);
+    rig.store.set ("filterEnvAttack", 2.0f);
+    rig.store.set ("pitchEnvAttack", 3.0f);
+    rig.store.set ("filterEnvSustain", 4.0f);
+    rig.store.set ("pitchEnvRelease", 9.0f);
+    rig.noteOn (60, 0.75f);
+    EXPECT_FLOAT_EQ (rig.voice.ampEnv.attack, Envelope::attackSeconds (1.0f));
+    EXPECT_FLOAT_EQ (rig.voice.filterEnv.attack, Envelope::attackSeconds (2.0f));
+    EXPECT_FLOAT_EQ (rig.voice.pitchEnv.attack, Envelope::attackSeconds (3.0f));
+    EXPECT_FLOAT_EQ (rig.voice.filterEnv.sustain, 0.4f);
+    EXPECT_FLOAT_EQ (rig.voice.pitchEnv.release, Envelope::releaseSeconds (9.0f));
+    EXPECT_EQ (rig.voice.pitchEnv.peak, 0.75f);
+
+    // A fader moved while the note sounds leaves that note's envelope alone.
+    rig.store.set ("envAttack", 9.0f);
+    rig.render (512);
+    EXPECT_FLOAT_EQ (rig.voice.ampEnv.attack, Envelope::attackSeconds (1.0f));
+}
