@@ -211,35 +211,39 @@ TEST (Arpeggiator, SyncedStepsFollowEveryDivisionAtTwoTempos)
 
 TEST (Arpeggiator, GateReleasesVoice0AtBlockResolution)
 {
-    // Rate 8: a 6000-sample step, blocks of 512; steps at blocks 0 and 11.
-    struct Case { float gate; int releaseBlock; }; // -1: no release between the steps
+    // Blocks of 512: at rate 8 a 6000-sample step, the second step at block 11; at rate 1 48000 samples, block 93.
+    struct Case { float rate; float gate; int releaseBlock; int nextStep; }; // releaseBlock -1: none between the steps
     const Case cases[] = {
-        { 100.0f, -1 }, { 98.0f, -1 }, { 97.0f, -1 }, // 97 %: due at 5820, after the next step has restarted voice 0
-        { 50.0f, 6 },   // 3000 samples: the first block starting at or after it
-        { 5.0f, 1 },    // 300 samples, shorter than a block: the next block
-        { 85.0f, 10 },  // 5100
-        { 90.0f, 11 },  // 5400: falls on the next step's block, released before the new note starts
+        { 8.0f, 100.0f, -1, 11 }, { 8.0f, 98.0f, -1, 11 },
+        { 8.0f, 97.0f, -1, 11 }, // due at 5820, after the next step has restarted voice 0
+        { 8.0f, 50.0f, 6, 11 },  // 3000 samples: the first block starting at or after it
+        { 8.0f, 5.0f, 1, 11 },   // 300 samples, shorter than a block: the next block
+        { 8.0f, 85.0f, 10, 11 }, // 5100
+        { 8.0f, 90.0f, 11, 11 }, // 5400: falls on the next step's block, released before the new note starts
+        { 1.0f, 97.0f, 91, 93 }, // 46560: below 98 % a release is scheduled
+        { 1.0f, 98.0f, -1, 93 }, // from 98 % on the note lasts until the next step
     };
 
     for (const auto& c : cases)
     {
         ArpHarness h;
+        h.set ("arpRate", c.rate);
         h.set ("arpGate", c.gate);
         h.press ({ 60, 72 });
 
         std::vector<bool> gates;
-        for (int b = 0; b < 12; ++b)
+        for (int b = 0; b <= c.nextStep; ++b)
         {
             h.block();
             gates.push_back (h.voice0().gate);
         }
 
-        for (int b = 0; b < 11; ++b)
+        for (int b = 0; b < c.nextStep; ++b)
         {
             const bool open = c.releaseBlock < 0 || b < c.releaseBlock;
-            EXPECT_EQ (gates[(size_t) b], open) << "gate " << c.gate << " %, block " << b;
+            EXPECT_EQ (gates[(size_t) b], open) << "rate " << c.rate << ", gate " << c.gate << " %, block " << b;
         }
-        EXPECT_TRUE (gates[11]) << "gate " << c.gate << " %: the second step sounds";
+        EXPECT_TRUE (gates.back()) << "rate " << c.rate << ", gate " << c.gate << " %: the second step sounds";
         EXPECT_EQ (h.voice0().note, 72);
     }
 }
