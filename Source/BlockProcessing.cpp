@@ -79,10 +79,17 @@ void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockS
         return;
     }
 
+    const int numStackVoices = block.voiceMode == unison ? kUnisonVoices : 1;
+
+    // Notes left on the stack while all of its voices fell silent (released in another voice mode) sound
+    // nowhere; keeping them would glide the voices back to a key nobody holds once this one is let go.
+    const auto stackVoices = voices.begin();
+    if (std::none_of (stackVoices, stackVoices + numStackVoices, [] (const Voice& v) { return v.active; }))
+        noteStack.clear();
+
     const bool wasEmpty = noteStack.empty();
     noteStack.push_back (note);
 
-    const int numStackVoices = block.voiceMode == unison ? kUnisonVoices : 1;
     for (int j = 0; j < numStackVoices; ++j)
     {
         auto& voice = voices[(size_t) j];

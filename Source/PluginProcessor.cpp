@@ -41,6 +41,9 @@ void VantaroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         buffer.resize ((size_t) maximumExpectedSamplesPerBlock, 0.0f);
 
     resizeModulationBuffers (maximumExpectedSamplesPerBlock);
+
+    // Room for every MIDI key, so holding notes never allocates on the audio thread.
+    noteStack.reserve (128);
 }
 
 void VantaroAudioProcessor::releaseResources() {}

@@ -218,7 +218,7 @@ TEST (VoiceModeChange, AKeyPressAfterTheStackedVoicesFellSilentStartsThem)
         d.noteOn (60);
         d.block();
         d.voiceMode (kPoly);
-        d.noteOff (60); // Poly releases the voices; the stack keeps 60
+        d.noteOff (60); // Poly releases the voices; the stack keeps 60 until a key finds its voices silent
         d.block();
         d.run (0.1);
         ASSERT_EQ (d.countActive(), 0);
@@ -236,7 +236,14 @@ TEST (VoiceModeChange, AKeyPressAfterTheStackedVoicesFellSilentStartsThem)
             EXPECT_FLOAT_EQ (d.voice (j).currentFrequency,
                              noteFrequency (64, mode == kUnison ? VantaroAudioProcessor::unisonDetuneCents (j) : 0.0f));
         }
-        EXPECT_EQ (d.processor.noteStack, (std::vector<int> { 60, 64 }));
+        // The stale 60 sounded nowhere, so it is gone: letting go of 64 must not glide back to it and hang.
+        EXPECT_EQ (d.processor.noteStack, (std::vector<int> { 64 }));
+        d.noteOff (64);
+        d.block();
+        for (int j = 0; j < numVoices; ++j)
+            EXPECT_FALSE (d.voice (j).gate) << j;
+        d.run (0.1);
+        EXPECT_EQ (d.countActive(), 0);
     }
 }
 
