@@ -1,0 +1,205 @@
+// The on-screen keyboard (56 keys, velocity from where a key is struck, glissando) and the computer
+// keyboard (24 keys, one note per hold, claimed keys), reaching the native side when hosted and the
+// preview voices in a plain browser.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser, openPage } from './harness.mjs';
+import { openHostedPage, allNativeCalls, clearNativeRecord, settle } from './fake-native.mjs';
+
+let env;
+before(async () => { env = await startBrowser(); });
+after(async () => { await env.close(); });
+
+const key = (page, note) => page.locator(`#keyboard [data-note="${note}"]`);
+
+async function keyBox(page, note) {
+  const k = key(page, note);
+  await k.scrollIntoViewIfNeeded();
+  return k.boundingBox();
+}
+
+const notes = (page) => allNativeCalls(page, ['noteOn', 'noteOff']);
+
+test('the keyboard has 33 white and 23 black keys from 36 to 91, each black key centred between its neighbours', async () => {
+  const { page } = await openPage(env, { observe: false });
+  const layout = await page.evaluate(() => {
+    const kb = document.getElementById('keyboard');
+    const box = (e) => e.getBoundingClientRect();
+    const whites = [...kb.querySelectorAll('.wkey')];
+    const blacks = [...kb.querySelectorAll('.bkey')];
+    return {
+      whites: whites.map((k) => Number(k.dataset.note)),
+      blacks: blacks.map((k) => Number(k.dataset.note)),
+      children: kb.children.length,
+      kbLeft: box(kb).left, kbWidth: box(kb).width,
+      whiteLefts: whites.map((k) => box(k).left),
+      whiteWidths: whites.map((k) => box(k).width),
+      blackCentres: blacks.map((k) => {
+        const b = box(k);
+        const below = kb.querySelector(`.wkey[data-note="${Number(k.dataset.note) - 1}"]`);
+        return [b.left + b.width / 2, box(below).right, getComputedStyle(k).zIndex];
+      }),
+    };
+  });
+  const black = (n) => [1, 3, 6, 8, 10].includes(n % 12);
+  const range = Array.from({ length: 56 }, (_, i) => 36 + i);
+  assert.deepEqual(layout.whites, range.filter((n) => !black(n)));
+  assert.deepEqual(layout.blacks, range.filter(black));
+  assert.equal(layout.children, 56);
+  layout.whiteLefts.forEach((left, i) => {
+    assert.ok(Math.abs(left - (layout.kbLeft + i * layout.kbWidth / 33)) < 0.5, `white key ${i} in its place`);
+    assert.ok(Math.abs(layout.whiteWidths[i] - layout.kbWidth / 33) < 0.5, `white key ${i} width`);
+  });
+  for (const [centre, line, z] of layout.blackCentres) {
+    assert.ok(Math.abs(centre - line) < 0.5, `black key centred on ${line}, is at ${centre}`);
+    assert.equal(z, '2');
+  }
+  await page.close();
+});
+
+test('a key strike plays the velocity of its height on the key: 0.3 in the top 30 per cent, 1.0 at the bottom edge', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  const strike = async (note, share) => {
+    const b = await keyBox(page, note);
+    await page.mouse.move(b.x + b.width / 2, b.y + b.height * share);
+    await page.mouse.down();
+    await page.mouse.up();
+  };
+  await strike(60, 0.02);
+  await strike(60, 0.25);
+  await strike(60, 0.6);
+  await strike(60, 0.999);
+  await strike(61, 0.5);          // measured on the black key's own height
+  await settle(page);
+  const ons = (await notes(page)).filter(([n]) => n === 'noteOn').map(([, a]) => a);
+  const expected = [[60, 0.3], [60, 0.3], [60, 0.6], [60, 1], [61, 0.5]];
+  assert.equal(ons.length, expected.length);
+  ons.forEach(([note, vel], i) => {
+    assert.equal(note, expected[i][0]);
+    assert.ok(Math.abs(vel - expected[i][1]) < 0.02, `strike ${i}: velocity ${vel}, expected ${expected[i][1]}`);
+  });
+  assert.equal((await notes(page)).filter(([n]) => n === 'noteOff').length, 5);
+  await page.close();
+});
+
+test('dragging across the keys plays each note in turn, ended before the next; off the keyboard the last note holds', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  const c = await keyBox(page, 60);
+  const e = await keyBox(page, 64);
+  const y = c.y + c.height * 0.85;         // lower half: white keys only
+  await page.mouse.move(c.x + c.width / 2, y);
+  await page.mouse.down();
+  await page.mouse.move(e.x + e.width / 2, y, { steps: 12 });
+  assert.deepEqual(await key(page, 64).evaluate((k) => k.classList.contains('active')), true);
+  await page.mouse.move(e.x + e.width / 2, e.y + e.height + 120, { steps: 4 });   // off the keyboard
+  await settle(page);
+  const held = (await notes(page)).map(([n, a]) => [n, a[0]]);
+  assert.deepEqual(held, [['noteOn', 60], ['noteOff', 60], ['noteOn', 62], ['noteOff', 62], ['noteOn', 64]]);
+  await page.mouse.up();
+  await settle(page);
+  assert.deepEqual((await notes(page)).slice(5).map(([n, a]) => [n, a[0]]), [['noteOff', 64]]);
+  assert.equal(await page.locator('#keyboard .active').count(), 0);
+  await page.close();
+});
+
+// Whether the page claimed each key event, as seen by a listener that runs after the page's own.
+function watchClaims() {
+  window.__claims = [];
+  const watch = (e) => window.__claims.push([e.type, e.key, e.repeat, e.defaultPrevented]);
+  window.addEventListener('keydown', watch);
+  window.addEventListener('keyup', watch);
+}
+
+test('a held computer key plays one note however long it repeats; mapped keys are claimed, others left alone', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  await settle(page);
+  await page.evaluate(watchClaims);         // after the page has bound its own listeners
+  await page.keyboard.down('z');
+  await page.keyboard.down('z');            // auto-repeats
+  await page.keyboard.down('z');
+  assert.equal(await key(page, 60).evaluate((k) => k.classList.contains('active')), true);
+  await page.keyboard.up('z');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Z');           // the same note with Shift or Caps Lock
+  await page.keyboard.up('Shift');
+  await page.keyboard.press('2');
+  await page.keyboard.press('u');
+  await page.keyboard.press('a');
+  await settle(page);
+  assert.deepEqual((await notes(page)).map(([n, a]) => [n, ...a]), [
+    ['noteOn', 60, 0.9], ['noteOff', 60], ['noteOn', 60, 0.9], ['noteOff', 60],
+    ['noteOn', 73, 0.9], ['noteOff', 73], ['noteOn', 83, 0.9], ['noteOff', 83],
+  ]);
+  assert.equal(await page.locator('#keyboard .active').count(), 0);
+  const claims = await page.evaluate(() => window.__claims.filter(([, k]) => k !== 'Shift'));
+  assert.deepEqual(claims.filter(([, k]) => k === 'z').map(([t, , r, p]) => [t, r, p]),
+    [['keydown', false, true], ['keydown', true, true], ['keydown', true, true], ['keyup', false, true]]);
+  assert.deepEqual(claims.filter(([, k]) => k === 'a').map(([t, , , p]) => [t, p]), [['keydown', false], ['keyup', false]]);
+  await page.close();
+});
+
+test('typing into a field plays no notes: the tempo field, a typed knob value, the preset name', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  await settle(page);
+  await page.locator('#bpmDisplay').click();
+  await page.keyboard.type('zxc');
+  await page.locator('.knob[data-param="osc1Tune"] + .knob-readout-wrap .knob-readout').click();
+  await page.keyboard.type('zxc');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => { const f = document.getElementById('presetInput'); f.hidden = false; f.focus(); });
+  await page.keyboard.type('qwe');
+  await settle(page);
+  // (Key releases are still passed on whatever has the focus, so no held note can hang.)
+  assert.deepEqual(await allNativeCalls(page, ['noteOn']), []);
+  await page.evaluate(() => document.activeElement.blur());
+  await clearNativeRecord(page);
+  await page.keyboard.press('x');
+  assert.deepEqual((await notes(page)).map(([n, a]) => [n, a[0]]), [['noteOn', 62], ['noteOff', 62]]);
+  await page.close();
+});
+
+test('in a plain browser the keys play the preview voices', async () => {
+  const { page, errors } = await openPage(env, { observe: false });
+  const b = await keyBox(page, 67);
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height * 0.9);
+  await page.mouse.down();
+  const voice = () => page.evaluate(() => {
+    const v = window.__synth.voices[0];     // the page opens in mono mode
+    return [v.inUse, v.note];
+  });
+  assert.deepEqual(await voice(), [true, 67]);
+  await page.mouse.up();
+  assert.deepEqual((await voice())[0], false);
+  await page.keyboard.down('x');
+  assert.deepEqual(await voice(), [true, 62]);
+  await page.keyboard.up('x');
+  assert.deepEqual((await voice())[0], false);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A web view without an audio sink: the page's AudioContext cannot be created.
+function refuseAudioContext() {
+  const refuse = function () { throw new Error('no audio sink'); };
+  window.AudioContext = refuse;
+  window.webkitAudioContext = refuse;
+}
+
+test('hosted without a working AudioContext, keys and cables still reach the native side', async () => {
+  const { page, errors } = await openHostedPage(env, { replies: { isStandalone: true }, beforeLoad: refuseAudioContext });
+  await settle(page);
+  await clearNativeRecord(page);
+  const b = await keyBox(page, 48);
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height * 0.5);
+  await page.keyboard.press('c');
+  await page.locator('.jack[data-jack="GATE"]').click();
+  await page.locator('.jack[data-jack="MOD4"]').click();
+  await page.locator('[data-group="osc1Wave"] button[data-value="square"]').click();
+  await settle(page);
+  const calls = await page.evaluate(() => window.__native.calls.map(([n, a]) => [n, a[0]]));
+  assert.deepEqual(calls, [['noteOn', 48], ['noteOff', 48], ['noteOn', 64], ['noteOff', 64], ['patchConnect', 'GATE']]);
+  const waves = await page.evaluate(() => window.__native.relayValues.filter(([, id]) => id === 'osc1Wave'));
+  assert.deepEqual(waves, [['comboBox', 'osc1Wave', 0.5]]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
