@@ -1028,6 +1028,1614 @@ function initHostFocusRelease() {
 }
 
 // =====================================================================================================
+// PREVIEW VOICES
+// =====================================================================================================
+//
+// The page's own Web Audio copy of the voices, so the panel sounds in a plain browser. The graph is
+// fixed once built: 8 voices x (32 unit oscillators + sub) run all the time and gains mute what is
+// silent, so nothing is created while playing. Hosted, the same graph runs but is never connected to
+// the output: the native engine makes the sound.
+//
+// Output path: every voice's amplifier -> voicesBus -> (preview effects chain) -> masterGain ->
+// destination (plain browser only). The effects section wires the chain between voicesBus and
+// masterGain by defining buildEffectsChain(); without it voicesBus feeds masterGain directly. Its
+// parameters reach it through applyEffectParamToAudio(name).
+
+const MAX_VOICES = 8;
+const UNISON_COUNT = 6;          // voices stacked in unison mode
+const MAX_UNISON = 16;           // oscillator units per preview oscillator
+const FILTER_ENV_DEPTH = 6000;   // Hz
+const PITCH_ENV_DEPTH = 12;      // semitones
+const ENV_RANGE = Object.freeze({ attack: [0.003, 2.003], decay: [0.01, 3.01], release: [0.01, 4.01] });
+const ENV_CURVE = Math.log(1000);
+const SMOOTHING = 0.01;          // time constant of every continuous change, seconds
+const DEFAULT_VELOCITY = 0.9;
+const TRIG_PULSE_SECONDS = 0.05;
+const NOISE_SECONDS = 2;
+const UNISON_SPREAD_CENTS = 6;   // between neighbouring voices of the unison stack
+const ARP_MIN_STEP_MS = 30;
+const ARP_TIE_GATE = 0.98;       // at or above this gate, arpeggiated notes are tied
+const LFO_SH_MIN_MS = 15;
+
+let ctx = null;
+let audioReady = false;          // the graph exists (never goes back)
+let audioEnabled = false;        // the power state
+let audioUnavailable = false;    // no audio context could be made: the page runs without the preview
+const voices = [];
+const noteStack = [];
+const activeNotes = new Map();
+const arpHeld = [];
+let arpTimer = null;
+let arpGateTimer = null;
+let arpStepIdx = 0;
+let lfo1ShTimer = null;
+let lfo2ShTimer = null;
+
+let masterGain = null;
+let voicesBus = null;
+let noiseColorOut = null;
+let noiseColorGains = null;      // colour -> gain
+let lfo1Osc = null;
+let lfo2Osc = null;
+let lfo1SH = null;
+let lfo2SH = null;
+let lfo1Gain = null;
+let lfo2Gain = null;
+let envMonitor = null;
+let envOutTap = null;
+let egOutTap = null;
+let gateSource = null;
+let trigSource = null;
+let velSource = null;
+let kybdSource = null;
+let osc1MonitorGain = null;
+let osc2MonitorGain = null;
+let subMonitorGain = null;
+let noiseMonitorGain = null;
+
+// --- Shared laws -----------------------------------------------------------------------------------
+
+function midiToFreq(note) {
+  return 440 * Math.pow(2, (note - 69) / 12);
+}
+
+function filterEnvReach(cutoff) {
+  return Math.max(0, Math.min(1, (cutoff - 20) / 480));
+}
+
+// BiquadFilterNode reads Q in decibels for the low- and high-pass types.
+function webAudioQ(type, q) {
+  return type === 'lowpass' || type === 'highpass' ? 20 * Math.log10(q) : q;
+}
+
+function envTime(value, kind) {
+  const [lo, hi] = ENV_RANGE[kind];
+  const v = clamp(Number(value) || 0, 0, 10);
+  return lo * Math.pow(hi / lo, v / 10);
+}
+
+const DIVISION_BEATS = Object.freeze({
+  '1/1': 4, '1/2': 2, '1/4': 1, '1/8': 1 / 2, '1/16': 1 / 4, '1/4t': 2 / 3, '1/8t': 1 / 3,
+});
+
+function divisionToSeconds(division, bpm) {
+  const beats = Object.prototype.hasOwnProperty.call(DIVISION_BEATS, division) ? DIVISION_BEATS[division] : 1;
+  return (60 / bpm) * beats;
+}
+
+function getEffectiveLfoRate(n) {
+  if (params.modSync) return 1 / divisionToSeconds(params['lfo' + n + 'Division'], params.bpm);
+  return params['lfo' + n + 'Rate'];
+}
+
+function lfo1WheelScale() {
+  return params.lfo1ModWheelLink ? params.modWheel : 1;
+}
+
+function lfo2WheelScale() {
+  return params.lfo2ModWheelLink ? params.modWheel : 1;
+}
+
+function unisonDetunes(count, spread) {
+  const d = new Array(MAX_UNISON).fill(0);
+  if (count > 1) {
+    for (let i = 0; i < count && i < MAX_UNISON; i++) d[i] = (i / (count - 1) - 0.5) * 2 * spread;
+  }
+  return d;
+}
+
+function unisonCount(value) {
+  return clamp(Math.round(Number(value) || 1), 1, MAX_UNISON);
+}
+
+// --- Scheduling helpers ------------------------------------------------------------------------------
+
+function smoothTo(param, value, timeConstant = SMOOTHING) {
+  if (!param || !ctx || !Number.isFinite(value)) return;
+  param.setTargetAtTime(value, ctx.currentTime, timeConstant);
+}
+
+function setNow(param, value) {
+  if (!param || !ctx || !Number.isFinite(value)) return;
+  const now = ctx.currentTime;
+  param.cancelScheduledValues(now);
+  param.setValueAtTime(value, now);
+}
+
+// A new frequency, gliding linearly from where it is when the glide is long enough to hear.
+function scheduleFreq(param, freq, glideSeconds) {
+  if (!Number.isFinite(freq)) return;
+  const now = ctx.currentTime;
+  param.cancelScheduledValues(now);
+  if (glideSeconds > 0.01) {
+    param.setValueAtTime(param.value, now);
+    param.linearRampToValueAtTime(freq, now + glideSeconds);
+  } else {
+    param.setValueAtTime(freq, now);
+  }
+}
+
+function disconnectQuietly(node, target) {
+  try {
+    if (target === undefined) node.disconnect();
+    else node.disconnect(target);
+  } catch (err) { /* was not connected */ }
+}
+
+// --- Building the graph ----------------------------------------------------------------------------
+
+function makeGain(value) {
+  const g = ctx.createGain();
+  g.gain.value = value;
+  return g;
+}
+
+function makeConstant(offset) {
+  const c = ctx.createConstantSource();
+  c.offset.value = offset;
+  c.start();
+  return c;
+}
+
+function makeFilter(type, freq, q) {
+  const f = ctx.createBiquadFilter();
+  f.type = type;
+  f.frequency.value = freq;
+  f.Q.value = q;
+  return f;
+}
+
+function makeUnisonStack(wave, into) {
+  const units = [];
+  for (let i = 0; i < MAX_UNISON; i++) {
+    const osc = ctx.createOscillator();
+    osc.type = wave;
+    osc.frequency.value = 220;
+    const gain = makeGain(i === 0 ? 1 : 0);
+    osc.connect(gain);
+    gain.connect(into);
+    osc.start();
+    units.push({ osc, gain });
+  }
+  return units;
+}
+
+function makeVoice() {
+  const v = { inUse: false, releasing: false, note: null, baseOsc1Freq: 220, baseOsc2Freq: 220, noiseTapped: false };
+  v.gOsc1 = makeGain(0);
+  v.gOsc2 = makeGain(0);
+  v.gSub = makeGain(0);
+  v.gNoise = makeGain(0);
+  v.sumNode = makeGain(1);
+  v.osc1Units = makeUnisonStack(params.osc1Wave, v.gOsc1);
+  v.osc2Units = makeUnisonStack(params.osc2Wave, v.gOsc2);
+  v.sub = ctx.createOscillator();
+  v.sub.type = params.subWave;
+  v.sub.frequency.value = 110;
+  v.sub.connect(v.gSub);
+  v.sub.start();
+
+  const o1 = v.osc1Units[0].osc;
+  const o2 = v.osc2Units[0].osc;
+  v.fmDepthGain = makeGain(params.fmAmount * 200);
+  o1.connect(v.fmDepthGain);
+  v.fmDepthGain.connect(o2.frequency);
+  // Ring modulation: a gain of 0 whose gain is driven by oscillator 1 passes the product of the raw units.
+  v.ringGate = makeGain(0);
+  o2.connect(v.ringGate);
+  o1.connect(v.ringGate.gain);
+  v.ringModMixGain = makeGain(params.ringModMix / 10);
+  v.ringGate.connect(v.ringModMixGain);
+
+  for (const g of [v.gOsc1, v.gOsc2, v.gSub, v.gNoise, v.ringModMixGain]) g.connect(v.sumNode);
+
+  v.filterNode = makeFilter(params.filterMode, params.filterCutoff,
+    webAudioQ(params.filterMode, filterQ(params.filterResonance)));
+  v.ampGain = makeGain(0);
+  v.sumNode.connect(params.filterOn ? v.filterNode : v.ampGain);
+  v.filterNode.connect(v.ampGain);
+  v.ampGain.connect(voicesBus);
+
+  v.envSource = makeConstant(0);
+  v.envScaleGain = makeGain(1);
+  v.envSource.connect(v.envScaleGain);
+  v.envScaleGain.connect(v.ampGain.gain);
+
+  v.filterEnvSource = makeConstant(0);
+  v.filterEnvScaleGain = makeGain(FILTER_ENV_DEPTH * filterEnvReach(params.filterCutoff));
+  v.filterEnvSource.connect(v.filterEnvScaleGain);
+  v.filterEnvScaleGain.connect(v.filterNode.frequency);
+
+  v.pitchEnvSource = makeConstant(0);
+  v.pitchEnvScaleGain = makeGain(PITCH_ENV_DEPTH * 100);
+  v.pitchEnvSource.connect(v.pitchEnvScaleGain);
+  for (const u of v.osc1Units.concat(v.osc2Units)) v.pitchEnvScaleGain.connect(u.osc.detune);
+  v.pitchEnvScaleGain.connect(v.sub.detune);
+
+  // Patch inputs: a cable connects its source into these, scaled to the destination's range.
+  v.pitchMod1Gain = makeGain(8);
+  v.pitchMod2Gain = makeGain(8);
+  for (const u of v.osc1Units) v.pitchMod1Gain.connect(u.osc.frequency);
+  for (const u of v.osc2Units) v.pitchMod2Gain.connect(u.osc.frequency);
+  v.filterModGain = makeGain(3000);
+  v.filterModGain.connect(v.filterNode.frequency);
+  v.ampModGain = makeGain(0.3);
+  v.ampModGain.connect(v.ampGain.gain);
+  return v;
+}
+
+function buildNoise() {
+  const length = Math.max(1, Math.floor(NOISE_SECONDS * ctx.sampleRate));
+  const buffer = ctx.createBuffer(1, length, ctx.sampleRate);
+  const data = buffer.getChannelData(0);
+  for (let i = 0; i < length; i++) data[i] = Math.random() * 2 - 1;
+  const noise = ctx.createBufferSource();
+  noise.buffer = buffer;
+  noise.loop = true;
+
+  noiseColorOut = makeGain(3);
+  noiseColorGains = {};
+  const chain = (colour, filters) => {
+    const g = makeGain(0);
+    let node = noise;
+    for (const f of filters) {
+      node.connect(f);
+      node = f;
+    }
+    node.connect(g);
+    g.connect(noiseColorOut);
+    noiseColorGains[colour] = g;
+  };
+  chain('white', []);
+  chain('pink', [makeFilter('lowpass', 1200, 0.4), makeFilter('lowpass', 600, 0.4)]);
+  chain('red', [makeFilter('lowpass', 350, 0.3), makeFilter('lowpass', 180, 0.3), makeFilter('lowpass', 90, 0.3)]);
+  chain('blue', [makeFilter('highpass', 2000, 0.4), makeFilter('highpass', 4000, 0.4)]);
+  noise.start();
+}
+
+function buildModSources() {
+  lfo1Osc = ctx.createOscillator();
+  lfo2Osc = ctx.createOscillator();
+  lfo1SH = makeConstant(0);
+  lfo2SH = makeConstant(0);
+  lfo1Gain = makeGain(0);
+  lfo2Gain = makeGain(0);
+  for (const n of [1, 2]) {
+    const osc = n === 1 ? lfo1Osc : lfo2Osc;
+    osc.type = lfoOscType(params['lfo' + n + 'Shape']);
+    osc.frequency.value = finiteOr(getEffectiveLfoRate(n), 1);
+    osc.start();
+  }
+  updateLfoShapeRouting(1);
+  updateLfoShapeRouting(2);
+
+  envMonitor = makeConstant(0);
+  envOutTap = makeGain(1);
+  egOutTap = makeGain(1);
+  envMonitor.connect(envOutTap);
+  envMonitor.connect(egOutTap);
+
+  gateSource = makeConstant(0);
+  trigSource = makeConstant(0);
+  velSource = makeConstant(0);
+  kybdSource = makeConstant(0);
+}
+
+function finiteOr(value, fallback) {
+  return Number.isFinite(value) ? value : fallback;
+}
+
+// Drops every node of a graph that could not be finished, so the page runs as if it had none.
+function abandonGraph() {
+  const dead = ctx;
+  ctx = null;
+  voices.length = 0;
+  masterGain = voicesBus = noiseColorOut = noiseColorGains = null;
+  lfo1Osc = lfo2Osc = lfo1SH = lfo2SH = lfo1Gain = lfo2Gain = null;
+  envMonitor = envOutTap = egOutTap = gateSource = trigSource = velSource = kybdSource = null;
+  osc1MonitorGain = osc2MonitorGain = subMonitorGain = noiseMonitorGain = null;
+  if (lfo1ShTimer !== null) clearInterval(lfo1ShTimer);
+  if (lfo2ShTimer !== null) clearInterval(lfo2ShTimer);
+  lfo1ShTimer = lfo2ShTimer = null;
+  if (dead && typeof dead.close === 'function') {
+    try { dead.close().catch(() => {}); } catch (err) { /* already gone */ }
+  }
+}
+
+// Builds the whole graph on the first gesture; later calls return at once. A web view without an
+// audio sink may refuse the context: then the page goes on without the preview, and every control
+// and key still reaches the store and, hosted, the native side.
+function initAudio() {
+  if (audioReady || audioUnavailable) return;
+  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+  try {
+    if (!AudioContextClass) throw new Error('no Web Audio');
+    ctx = new AudioContextClass();
+    masterGain = makeGain(dbToGain(params.masterVolume));
+    voicesBus = makeGain(1);
+    if (typeof buildEffectsChain === 'function') buildEffectsChain();
+    else voicesBus.connect(masterGain);
+    if (!RUNNING_IN_PLUGIN) masterGain.connect(ctx.destination);
+    buildNoise();
+    buildModSources();
+    for (let i = 0; i < MAX_VOICES; i++) {
+      const v = makeVoice();
+      voices.push(v);
+      updateUnisonGains(v);
+    }
+    osc1MonitorGain = makeGain(0.5);
+    osc2MonitorGain = makeGain(0.5);
+    subMonitorGain = makeGain(0.5);
+    noiseMonitorGain = makeGain(0.3);
+    voices[0].osc1Units[0].osc.connect(osc1MonitorGain);
+    voices[0].osc2Units[0].osc.connect(osc2MonitorGain);
+    voices[0].sub.connect(subMonitorGain);
+    noiseColorOut.connect(noiseMonitorGain);
+  } catch (err) {
+    audioUnavailable = true;
+    abandonGraph();
+    console.warn('Vantaro: preview audio unavailable -', err);
+    return;
+  }
+  audioReady = true;
+  applyAllParamsToAudio();
+  window.__synth = { ctx, params, voices, noteOn, noteOff };
+}
+
+// --- Power -------------------------------------------------------------------------------------------
+
+function setPowerState(on) {
+  audioEnabled = on;
+  const button = document.getElementById('btnPower');
+  if (button) button.classList.toggle('on', on);
+}
+
+function resumeContext() {
+  if (!ctx || ctx.state === 'running') return;
+  try { ctx.resume().catch(() => {}); } catch (err) { /* stays suspended */ }
+}
+
+function ensurePowerOn() {
+  initAudio();
+  if (!audioEnabled) {
+    setPowerState(true);
+    resumeContext();
+  }
+}
+
+// Switching off ends every preview note: keys released while off never reach the preview, and a
+// note left on the unison or mono stack would hold the voices after power returns.
+function silencePreview() {
+  clearArpTimers();
+  arpHeld.length = 0;
+  noteStack.length = 0;
+  activeNotes.clear();
+  if (!audioReady) return;
+  for (const v of voices) {
+    if (v.inUse || v.note !== null) releaseVoice(v);
+  }
+  setNow(gateSource.offset, 0);
+}
+
+function initPowerButton() {
+  const button = document.getElementById('btnPower');
+  if (!button) return;
+  button.addEventListener('click', () => {
+    initAudio();
+    const on = !audioEnabled;
+    setPowerState(on);
+    if (on) {
+      resumeContext();
+    } else {
+      silencePreview();
+      if (ctx && ctx.state === 'running') {
+        try { ctx.suspend().catch(() => {}); } catch (err) { /* keeps running */ }
+      }
+    }
+  });
+}
+
+// The top bar's set-up: the power button here; the presets and the menu add theirs to this function.
+function initTopBar() {
+  initPowerButton();
+  initMenuButton();
+}
+
+// --- Voice pitch, unison and envelopes ------------------------------------------------------------------
+
+function setVoiceFreqs(voice, note, glideOn, extraCents = 0) {
+  const multiplier = Math.pow(2, params.masterTune / 12) *
+    Math.pow(2, (params.pitchWheel * params.pitchBendRange) / 12);
+  const base = midiToFreq(note) * multiplier;
+  const f1 = base * Math.pow(2, params.osc1Octave) * Math.pow(2, params.osc1Tune / 12) *
+    Math.pow(2, (params.osc1Detune + extraCents) / 1200);
+  let f2 = base * Math.pow(2, params.osc2Octave) * Math.pow(2, params.osc2Tune / 12) *
+    Math.pow(2, (params.osc2Detune + extraCents) / 1200);
+  // No hard sync in Web Audio: oscillator 2 snaps to the nearest whole multiple of oscillator 1.
+  if (params.osc2Sync) f2 = f1 * Math.max(1, Math.round(f2 / f1));
+  const subFreq = f1 * Math.pow(2, params.subOctave);
+  const g = params.glide / 10;
+  const glideSeconds = glideOn ? g * g * 1.5 : 0;
+  const d1 = unisonDetunes(unisonCount(params.osc1Voices), params.osc1Spread);
+  const d2 = unisonDetunes(unisonCount(params.osc2Voices), params.osc2Spread);
+  for (let i = 0; i < MAX_UNISON; i++) {
+    scheduleFreq(voice.osc1Units[i].osc.frequency, f1 * Math.pow(2, d1[i] / 1200), glideSeconds);
+    scheduleFreq(voice.osc2Units[i].osc.frequency, f2 * Math.pow(2, d2[i] / 1200), glideSeconds);
+  }
+  scheduleFreq(voice.sub.frequency, subFreq, glideSeconds);
+  voice.baseOsc1Freq = f1;
+  voice.baseOsc2Freq = f2;
+}
+
+function updateUnisonGains(voice) {
+  const stacks = [[voice.osc1Units, unisonCount(params.osc1Voices)], [voice.osc2Units, unisonCount(params.osc2Voices)]];
+  for (const [units, count] of stacks) {
+    const level = 1 / Math.sqrt(count);
+    units.forEach((u, i) => smoothTo(u.gain.gain, i < count ? level : 0));
+  }
+}
+
+function envelopeOn(param, peak, attack, decay, sustain, now) {
+  param.cancelScheduledValues(now);
+  param.setValueAtTime(param.value, now);
+  param.linearRampToValueAtTime(peak, now + attack);
+  param.setTargetAtTime(peak * sustain, now + attack, decay / ENV_CURVE);
+}
+
+function envelopeOff(param, release, now) {
+  param.cancelScheduledValues(now);
+  param.setValueAtTime(param.value, now);
+  param.setTargetAtTime(0, now, release / ENV_CURVE);
+  param.setValueAtTime(0, now + release);
+}
+
+function triggerEnvOn(voice, velocity) {
+  const now = ctx.currentTime;
+  const vel = finiteOr(velocity, DEFAULT_VELOCITY);
+  const stage = (prefix) => [envTime(params[prefix + 'Attack'], 'attack'), envTime(params[prefix + 'Decay'], 'decay'),
+    clamp(finiteOr(params[prefix + 'Sustain'] / 10, 0), 0, 1)];
+  const [a, d, s] = stage('env');
+  envelopeOn(voice.envSource.offset, vel, a, d, s, now);
+  envelopeOn(envMonitor.offset, vel, a, d, s, now);
+  const [fa, fd, fs] = stage('filterEnv');
+  envelopeOn(voice.filterEnvSource.offset, vel, fa, fd, fs, now);
+  if (params.pitchEnvOn) {
+    const [pa, pd, ps] = stage('pitchEnv');
+    envelopeOn(voice.pitchEnvSource.offset, vel, pa, pd, ps, now);
+  } else {
+    setNow(voice.pitchEnvSource.offset, 0);
+  }
+}
+
+function triggerEnvOff(voice) {
+  const now = ctx.currentTime;
+  const r = envTime(params.envRelease, 'release');
+  envelopeOff(voice.envSource.offset, r, now);
+  envelopeOff(envMonitor.offset, r, now);
+  envelopeOff(voice.filterEnvSource.offset, envTime(params.filterEnvRelease, 'release'), now);
+  if (params.pitchEnvOn) envelopeOff(voice.pitchEnvSource.offset, envTime(params.pitchEnvRelease, 'release'), now);
+  else setNow(voice.pitchEnvSource.offset, 0);
+}
+
+function releaseVoice(voice) {
+  voice.inUse = false;
+  voice.releasing = true;
+  voice.note = null;
+  triggerEnvOff(voice);
+}
+
+function pulseTrig() {
+  const now = ctx.currentTime;
+  const offset = trigSource.offset;
+  offset.cancelScheduledValues(now);
+  offset.setValueAtTime(1, now);
+  offset.linearRampToValueAtTime(0, now + TRIG_PULSE_SECONDS);
+}
+
+// --- Notes and voice allocation -------------------------------------------------------------------------
+
+function pickFreeVoiceIndex() {
+  let i = voices.findIndex((v) => !v.inUse);
+  if (i < 0) i = voices.findIndex((v) => v.releasing);
+  return i < 0 ? 0 : i;
+}
+
+function unisonCents(i) {
+  return (i - (UNISON_COUNT - 1) / 2) * UNISON_SPREAD_CENTS;
+}
+
+function stackedVoices() {
+  return params.voiceMode === 'unison' ? voices.slice(0, UNISON_COUNT) : voices.slice(0, 1);
+}
+
+function stackCents(i) {
+  return params.voiceMode === 'unison' ? unisonCents(i) : 0;
+}
+
+function noteOn(note, velocity) {
+  ensurePowerOn();
+  const vel = velocity === undefined ? DEFAULT_VELOCITY : velocity;
+  callNative('noteOnFn', [note, vel]);   // hosted only
+  if (audioReady) {
+    setNow(kybdSource.offset, (note - 60) / 24);
+    setNow(velSource.offset, vel);
+    setNow(gateSource.offset, 1);
+    pulseTrig();
+  }
+  if (params.arpOn) {
+    if (!arpHeld.includes(note)) arpHeld.push(note);
+    if (arpTimer === null) scheduleArp();
+    return;
+  }
+  if (!audioReady) return;
+  if (params.voiceMode === 'poly') {
+    // A repeated note restarts its own voice, as the native engine does; another voice would keep
+    // sounding with no key left to release it.
+    const held = activeNotes.get(note);
+    const index = held !== undefined && voices[held].inUse && voices[held].note === note ? held : pickFreeVoiceIndex();
+    const voice = voices[index];
+    voice.inUse = true;
+    voice.releasing = false;
+    voice.note = note;
+    activeNotes.set(note, index);
+    setVoiceFreqs(voice, note, false);
+    triggerEnvOn(voice, vel);
+    return;
+  }
+  const wasEmpty = noteStack.length === 0;
+  noteStack.push(note);
+  stackedVoices().forEach((voice, i) => {
+    voice.inUse = true;
+    voice.releasing = false;
+    voice.note = note;
+    setVoiceFreqs(voice, note, !wasEmpty, stackCents(i));
+    if (wasEmpty) triggerEnvOn(voice, vel);
+  });
+}
+
+function noteOff(note) {
+  callNative('noteOffFn', [note]);
+  if (!audioEnabled) return;
+  if (params.arpOn) {
+    const at = arpHeld.indexOf(note);
+    if (at >= 0) arpHeld.splice(at, 1);
+    if (arpHeld.length === 0 && audioReady) {
+      setNow(gateSource.offset, 0);
+      releaseVoice(voices[0]);
+    }
+    return;
+  }
+  if (!audioReady) return;
+  if (params.voiceMode === 'poly') {
+    const index = activeNotes.get(note);
+    if (index === undefined) return;
+    releaseVoice(voices[index]);
+    activeNotes.delete(note);
+    if (activeNotes.size === 0) setNow(gateSource.offset, 0);
+    return;
+  }
+  const at = noteStack.indexOf(note);
+  if (at >= 0) noteStack.splice(at, 1);
+  const stacked = stackedVoices();
+  if (noteStack.length > 0) {
+    const last = noteStack[noteStack.length - 1];
+    stacked.forEach((voice, i) => {
+      voice.note = last;
+      setVoiceFreqs(voice, last, true, stackCents(i));
+    });
+    return;
+  }
+  for (const voice of stacked) releaseVoice(voice);
+  setNow(gateSource.offset, 0);
+}
+
+function retuneActiveVoices() {
+  if (params.voiceMode === 'poly') {
+    for (const voice of voices) {
+      if (voice.note !== null) setVoiceFreqs(voice, voice.note, true);
+    }
+    return;
+  }
+  if (noteStack.length === 0) return;
+  const last = noteStack[noteStack.length - 1];
+  stackedVoices().forEach((voice, i) => setVoiceFreqs(voice, last, true, stackCents(i)));
+}
+
+// --- Arpeggiator -----------------------------------------------------------------------------------------
+
+function clearArpTimers() {
+  if (arpTimer !== null) clearTimeout(arpTimer);
+  if (arpGateTimer !== null) clearTimeout(arpGateTimer);
+  arpTimer = null;
+  arpGateTimer = null;
+}
+
+function arpBuildSequence() {
+  const sorted = arpHeld.slice().sort((a, b) => a - b);
+  const octaves = Math.max(1, Math.round(Number(params.arpOctaves) || 1));
+  let seq = [];
+  for (let o = 0; o < octaves; o++) seq = seq.concat(sorted.map((n) => n + 12 * o));
+  if (params.arpMode === 'down') seq.reverse();
+  else if (params.arpMode === 'updown' && seq.length > 1) seq = seq.concat(seq.slice(1, -1).reverse());
+  return seq;
+}
+
+function scheduleArp() {
+  clearArpTimers();
+  if (!params.arpOn) return;
+  arpStepIdx = 0;
+  const base = params.arpSync ? divisionToSeconds(params.arpDivision, params.bpm) : 1 / params.arpRate;
+  const baseMs = Math.max(ARP_MIN_STEP_MS, finiteOr(base * 1000, 1000));
+  const next = () => {
+    const swing = clamp(finiteOr(params.arpSwing / 100, 0), 0, 0.9);
+    const wait = baseMs * (arpStepIdx % 2 === 1 ? 1 + swing : 1 - swing);
+    arpTimer = setTimeout(() => {
+      arpTimer = null;
+      if (audioReady) {
+        const seq = arpBuildSequence();
+        if (seq.length > 0) {
+          let note;
+          if (params.arpMode === 'random') {
+            note = seq[Math.floor(Math.random() * seq.length)];
+          } else {
+            note = seq[arpStepIdx % seq.length];
+            arpStepIdx++;
+          }
+          playArpStep(note, wait);
+        }
+      }
+      next();
+    }, wait);
+  };
+  next();
+}
+
+function playArpStep(note, stepMs) {
+  const voice = voices[0];
+  voice.inUse = true;
+  voice.releasing = false;
+  voice.note = note;
+  setVoiceFreqs(voice, note, false);
+  triggerEnvOn(voice, DEFAULT_VELOCITY);
+  if (arpGateTimer !== null) clearTimeout(arpGateTimer);
+  arpGateTimer = null;
+  const gate = clamp(finiteOr((params.arpGate === undefined ? 100 : params.arpGate) / 100, 1), 0, 1);
+  if (gate < ARP_TIE_GATE) {
+    arpGateTimer = setTimeout(() => {
+      arpGateTimer = null;
+      if (voice.inUse && voice.note === note) releaseVoice(voice);
+    }, Math.max(5, stepMs * gate));
+  }
+}
+
+function stopArp() {
+  clearArpTimers();
+  arpHeld.length = 0;
+  if (!audioReady) return;
+  releaseVoice(voices[0]);
+  setNow(gateSource.offset, 0);
+}
+
+// --- LFOs and noise ------------------------------------------------------------------------------------
+
+function lfoOscType(shape) {
+  return shape === 'square' || shape === 'triangle' ? shape : 'sine';
+}
+
+function lfoNodes(n) {
+  return n === 1 ? { osc: lfo1Osc, sh: lfo1SH, gain: lfo1Gain } : { osc: lfo2Osc, sh: lfo2SH, gain: lfo2Gain };
+}
+
+function stopLfoSH(n) {
+  if (n === 1 && lfo1ShTimer !== null) clearInterval(lfo1ShTimer);
+  if (n === 2 && lfo2ShTimer !== null) clearInterval(lfo2ShTimer);
+  if (n === 1) lfo1ShTimer = null;
+  else lfo2ShTimer = null;
+}
+
+function scheduleLfoSH(n) {
+  stopLfoSH(n);
+  const rate = getEffectiveLfoRate(n);
+  const ms = rate > 0 ? Math.max(LFO_SH_MIN_MS, 1000 / rate) : 1000;
+  const { sh } = lfoNodes(n);
+  const timer = setInterval(() => {
+    if (ctx) sh.offset.setValueAtTime(Math.random() * 2 - 1, ctx.currentTime);
+  }, ms);
+  if (n === 1) lfo1ShTimer = timer;
+  else lfo2ShTimer = timer;
+}
+
+function updateLfoShapeRouting(n) {
+  const { osc, sh, gain } = lfoNodes(n);
+  if (!osc || !sh || !gain) return;
+  disconnectQuietly(osc, gain);
+  disconnectQuietly(sh, gain);
+  if (params['lfo' + n + 'Shape'] === 'random') {
+    sh.connect(gain);
+    scheduleLfoSH(n);
+  } else {
+    osc.connect(gain);
+    stopLfoSH(n);
+  }
+}
+
+function updateLfoRate(n) {
+  const { osc } = lfoNodes(n);
+  smoothTo(osc.frequency, getEffectiveLfoRate(n));
+  if (params['lfo' + n + 'Shape'] === 'random') scheduleLfoSH(n);
+}
+
+function updateLfoGain(n) {
+  const scale = n === 1 ? lfo1WheelScale() : lfo2WheelScale();
+  smoothTo(lfoNodes(n).gain.gain, params.modOn ? params['lfo' + n + 'Amount'] / 10 * scale : 0);
+}
+
+function rewireNoiseTaps() {
+  const level = params.subNoiseOn ? params.mixNoise / 10 : 0;
+  for (const v of voices) {
+    if (!v.noiseTapped) {
+      noiseColorOut.connect(v.gNoise);
+      v.noiseTapped = true;
+    }
+    smoothTo(v.gNoise.gain, level);
+  }
+}
+
+// --- Patch wiring (the patch bay connects these) -------------------------------------------------------
+
+function getSourceNode(id) {
+  if (!audioReady) return null;
+  switch (id) {
+    case 'OSC1': return osc1MonitorGain;
+    case 'OSC2': return osc2MonitorGain;
+    case 'SUB': return subMonitorGain;
+    case 'NOISE': return noiseMonitorGain;
+    case 'ENV_OUT': return envOutTap;
+    case 'LFO1_OUT': return lfo1Gain;
+    case 'LFO2_OUT': return lfo2Gain;
+    case 'EG_OUT': return egOutTap;
+    case 'GATE': return gateSource;
+    case 'TRIG': return trigSource;
+    case 'VEL': return velSource;
+    case 'KYBD': return kybdSource;
+    default: return null;
+  }
+}
+
+function destToModTarget(id) {
+  switch (id) {
+    case 'PITCH1': return 'pitchMod1Gain';
+    case 'PITCH2': return 'pitchMod2Gain';
+    case 'MOD3': case 'LPF_IN': case 'HPF_IN': return 'filterModGain';
+    case 'MOD4': case 'VCA_IN': return 'ampModGain';
+    case 'MIX_IN': return 'sumNode';
+    default: return null;
+  }
+}
+
+// --- Parameters into the graph ---------------------------------------------------------------------------
+
+const RETUNE_PARAMS = new Set(['osc1Tune', 'osc1Octave', 'osc1Detune', 'osc1Spread', 'osc2Tune', 'osc2Octave',
+  'osc2Detune', 'osc2Spread', 'osc2Sync', 'masterTune', 'pitchWheel', 'pitchBendRange', 'subOctave']);
+
+function forEachVoice(fn) {
+  for (const v of voices) fn(v);
+}
+
+function applyFilterQ(v) {
+  smoothTo(v.filterNode.Q, webAudioQ(params.filterMode, filterQ(params.filterResonance)));
+}
+
+function applySubLevel() {
+  forEachVoice((v) => smoothTo(v.gSub.gain, params.subNoiseOn ? params.mixSub / 10 : 0));
+}
+
+function applyVoiceParamToAudio(name) {
+  const value = params[name];
+  if (RETUNE_PARAMS.has(name)) {
+    retuneActiveVoices();
+    return;
+  }
+  const lfo = /^lfo([12])(Rate|Division|Shape|Amount|ModWheelLink)$/.exec(name);
+  if (lfo) {
+    const n = Number(lfo[1]);
+    if (lfo[2] === 'Rate' || lfo[2] === 'Division') {
+      updateLfoRate(n);
+    } else if (lfo[2] === 'Shape') {
+      lfoNodes(n).osc.type = lfoOscType(value);
+      updateLfoShapeRouting(n);
+    } else {
+      updateLfoGain(n);
+    }
+    return;
+  }
+  switch (name) {
+    case 'masterVolume': smoothTo(masterGain.gain, dbToGain(value)); break;
+    case 'arpOn': if (value) scheduleArp(); else stopArp(); break;
+    case 'arpRate': case 'arpSync': case 'arpDivision': if (params.arpOn) scheduleArp(); break;
+    case 'bpm':
+      if (params.arpOn && params.arpSync) scheduleArp();
+      if (params.modSync) { updateLfoRate(1); updateLfoRate(2); }
+      break;
+    case 'osc1Wave': forEachVoice((v) => v.osc1Units.forEach((u) => { u.osc.type = value; })); break;
+    case 'osc2Wave': forEachVoice((v) => v.osc2Units.forEach((u) => { u.osc.type = value; })); break;
+    case 'osc1Voices': case 'osc2Voices': forEachVoice(updateUnisonGains); retuneActiveVoices(); break;
+    case 'osc1On': case 'mixOsc1': forEachVoice((v) => smoothTo(v.gOsc1.gain, params.osc1On ? params.mixOsc1 / 10 : 0)); break;
+    case 'osc2On': case 'mixOsc2': forEachVoice((v) => smoothTo(v.gOsc2.gain, params.osc2On ? params.mixOsc2 / 10 : 0)); break;
+    case 'fmAmount': forEachVoice((v) => smoothTo(v.fmDepthGain.gain, value * 200)); break;
+    case 'ringModMix': forEachVoice((v) => smoothTo(v.ringModMixGain.gain, value / 10)); break;
+    case 'subNoiseOn': applySubLevel(); rewireNoiseTaps(); break;
+    case 'mixSub': applySubLevel(); break;
+    case 'mixNoise': rewireNoiseTaps(); break;
+    case 'subWave': forEachVoice((v) => { v.sub.type = value; }); break;
+    case 'noiseColor':
+      for (const colour of Object.keys(noiseColorGains)) smoothTo(noiseColorGains[colour].gain, colour === value ? 1 : 0);
+      break;
+    case 'filterOn':
+      forEachVoice((v) => {
+        disconnectQuietly(v.sumNode);
+        v.sumNode.connect(value ? v.filterNode : v.ampGain);
+      });
+      break;
+    case 'pitchEnvOn': if (!value) forEachVoice((v) => setNow(v.pitchEnvSource.offset, 0)); break;
+    case 'filterCutoff':
+      forEachVoice((v) => {
+        smoothTo(v.filterNode.frequency, value);
+        smoothTo(v.filterEnvScaleGain.gain, FILTER_ENV_DEPTH * filterEnvReach(value));
+      });
+      break;
+    case 'filterResonance': forEachVoice(applyFilterQ); break;
+    case 'filterMode': forEachVoice((v) => { v.filterNode.type = value; applyFilterQ(v); }); break;
+    case 'modOn': case 'modWheel': updateLfoGain(1); updateLfoGain(2); break;
+    case 'modSync': updateLfoRate(1); updateLfoRate(2); break;
+    default: break;   // read when the next note or step starts
+  }
+}
+
+// One parameter of the store into the graph; nothing before the graph exists. The effects section
+// takes its own parameters (and its part of bpm) through applyEffectParamToAudio.
+function applyParamToAudio(name) {
+  if (audioReady) {
+    applyVoiceParamToAudio(name);
+    if (typeof applyEffectParamToAudio === 'function') applyEffectParamToAudio(name);
+  }
+  updateXYPadDot();
+}
+
+function applyAllParamsToAudio() {
+  for (const name of Object.keys(params)) applyParamToAudio(name);
+}
+
+// =====================================================================================================
+// GRAPHS
+// =====================================================================================================
+
+// Both graphs share one coordinate space: a logarithmic frequency axis across the width and
+// -24 ... +24 dB over the height, 0 dB on the middle line. The drawing stretches to its container.
+const EQ_F_MIN = 20;
+const EQ_F_MAX = 20000;
+const EQ_VIEW_W = 1000;
+const EQ_VIEW_H = 260;
+const EQ_DB_RANGE = 24;
+const DIST_VIEW_W = EQ_VIEW_W;
+const DIST_VIEW_H = EQ_VIEW_H;
+const EQ_ZERO_Y = EQ_VIEW_H / 2;
+const EQ_OCTAVES = Math.log2(EQ_F_MAX / EQ_F_MIN);   // the full width, so a node follows the pointer
+
+// The curves are only drawn, never played: one fixed rate, whatever the engine runs at.
+const GRAPH_SAMPLE_RATE = 44100;
+const EQ_CURVE_POINTS = 151;
+const DIST_CURVE_POINTS = 101;
+const EQ_GRID_FREQS = [50, 100, 200, 500, 1000, 2000, 5000, 10000];
+const DIST_GRID_FREQS = [100, 500, 1000, 5000, 10000];
+const GRAPH_GRID_DBS = [-24, -12, 0, 12, 24];
+
+// Section Qs of a Butterworth cut of 1 to 4 stages, lowest first: the native equaliser's table. The
+// user's Q scales the last (corner) stage relative to the plain Butterworth corner.
+const EQ_BUTTERWORTH_Q = [
+  [0.70711],
+  [0.54120, 1.30656],
+  [0.51764, 0.70711, 1.93185],
+  [0.50980, 0.60134, 0.89998, 2.56292],
+];
+const BUTTERWORTH_CORNER_Q = 0.70711;
+const EQ_STAGE_Q_MIN = 0.05;
+const EQ_STAGE_Q_MAX = 40;
+const EQ_CUT_Q_RESET = 0.707;        // a double click on a cut node
+const EQ_CUT_Q_PER_HALF = 6;         // Q units over half the graph's height
+const EQ_WHEEL_STEP = 0.1;           // proportional Q step per notch
+const EQ_WHEEL_STEP_FINE = 0.02;
+const NODE_FINE_FACTOR = 0.25;       // Shift moves a node a quarter as far
+const DIST_RES_MAX = 10;
+const DIST_WHEEL_STEP = 0.3;         // additive resonance step per notch
+const DIST_WHEEL_STEP_FINE = 0.05;
+
+// The four nodes in drawing (and signal) order, with the ranges of their parameters.
+const EQ_BANDS = [
+  { key: 'low', outer: true, passType: 'highpass', shelfType: 'lowshelf', freq: 'eqLowFreq', gain: 'eqLowGain',
+    q: 'eqLowQ', typeParam: 'eqLowType', slopeParam: 'eqLowSlope', short: 'L', passShort: 'HP',
+    freqRange: [20, 1000], qRange: [0.2, 12] },
+  { key: 'lowMid', outer: false, shelfType: 'peaking', freq: 'eqLowMidFreq', gain: 'eqLowMidGain',
+    q: 'eqLowMidQ', short: 'LM', freqRange: [100, 2000], qRange: [0.2, 24] },
+  { key: 'hiMid', outer: false, shelfType: 'peaking', freq: 'eqHiMidFreq', gain: 'eqHiMidGain',
+    q: 'eqHiMidQ', short: 'HM', freqRange: [500, 8000], qRange: [0.2, 24] },
+  { key: 'high', outer: true, passType: 'lowpass', shelfType: 'highshelf', freq: 'eqHighFreq', gain: 'eqHighGain',
+    q: 'eqHighQ', typeParam: 'eqHighType', slopeParam: 'eqHighSlope', short: 'H', passShort: 'LP',
+    freqRange: [500, 20000], qRange: [0.2, 12] },
+];
+
+const DIST_FILTER_LABELS = { bandpass: 'BP', highpass: 'HP' };   // anything else filters as low-pass
+
+let eqSvgEls = null;           // { svg, curve, fill, nodeEls: [{ g, dot, label }] } once built
+let distFilterSvgEls = null;   // { svg, curve, fill, node: { g, dot, label } } once built
+
+// --- Pure curve maths --------------------------------------------------------------------------------
+
+function eqFreqToX(f) {
+  return Math.log2(f / EQ_F_MIN) / EQ_OCTAVES * EQ_VIEW_W;
+}
+
+function eqGainToY(db) {
+  return EQ_ZERO_Y - db / EQ_DB_RANGE * EQ_ZERO_Y;
+}
+
+// Magnitude in dB of one Audio EQ Cookbook biquad. The band-pass is the constant 0 dB peak variant.
+function eqBiquadDb(type, freq, q, gainDb, atFreq) {
+  const A = Math.pow(10, gainDb / 40);
+  const w0 = 2 * Math.PI * freq / GRAPH_SAMPLE_RATE;
+  const alpha = Math.sin(w0) / (2 * q);
+  const c = Math.cos(w0);
+  const s = 2 * Math.sqrt(A) * alpha;
+  let b0, b1, b2, a0, a1, a2;
+  switch (type) {
+    case 'lowshelf':
+      b0 = A * ((A + 1) - (A - 1) * c + s);
+      b1 = 2 * A * ((A - 1) - (A + 1) * c);
+      b2 = A * ((A + 1) - (A - 1) * c - s);
+      a0 = (A + 1) + (A - 1) * c + s;
+      a1 = -2 * ((A - 1) + (A + 1) * c);
+      a2 = (A + 1) + (A - 1) * c - s;
+      break;
+    case 'highshelf':
+      b0 = A * ((A + 1) + (A - 1) * c + s);
+      b1 = -2 * A * ((A - 1) + (A + 1) * c);
+      b2 = A * ((A + 1) + (A - 1) * c - s);
+      a0 = (A + 1) - (A - 1) * c + s;
+      a1 = 2 * ((A - 1) - (A + 1) * c);
+      a2 = (A + 1) - (A - 1) * c - s;
+      break;
+    case 'peaking':
+      b0 = 1 + alpha * A;
+      b1 = -2 * c;
+      b2 = 1 - alpha * A;
+      a0 = 1 + alpha / A;
+      a1 = -2 * c;
+      a2 = 1 - alpha / A;
+      break;
+    case 'highpass':
+      b0 = (1 + c) / 2;
+      b1 = -(1 + c);
+      b2 = (1 + c) / 2;
+      a0 = 1 + alpha;
+      a1 = -2 * c;
+      a2 = 1 - alpha;
+      break;
+    case 'bandpass':
+      b0 = alpha;
+      b1 = 0;
+      b2 = -alpha;
+      a0 = 1 + alpha;
+      a1 = -2 * c;
+      a2 = 1 - alpha;
+      break;
+    default:   // low-pass
+      b0 = (1 - c) / 2;
+      b1 = 1 - c;
+      b2 = (1 - c) / 2;
+      a0 = 1 + alpha;
+      a1 = -2 * c;
+      a2 = 1 - alpha;
+  }
+  b0 /= a0; b1 /= a0; b2 /= a0; a1 /= a0; a2 /= a0;
+  const w = 2 * Math.PI * atFreq / GRAPH_SAMPLE_RATE;
+  const c1 = Math.cos(w), s1 = Math.sin(w), c2 = Math.cos(2 * w), s2 = Math.sin(2 * w);
+  const num = Math.hypot(b0 + b1 * c1 + b2 * c2, b1 * s1 + b2 * s2);
+  const den = Math.hypot(1 + a1 * c1 + a2 * c2, a1 * s1 + a2 * s2);
+  return 20 * Math.log10(num / Math.max(den, 1e-9));
+}
+
+// A cut as the native equaliser builds it: slope / 12 Butterworth stages, the user's Q on the corner one.
+function eqCutDb(type, freq, q, slope, atFreq) {
+  const stages = clamp(Math.floor(Number(slope) / 12) || 1, 1, EQ_BUTTERWORTH_Q.length);
+  const row = EQ_BUTTERWORTH_Q[stages - 1];
+  let db = 0;
+  for (let i = 0; i < stages; i++) {
+    let stageQ = row[i];
+    if (i === stages - 1) stageQ *= q / BUTTERWORTH_CORNER_Q;
+    db += eqBiquadDb(type, freq, clamp(stageQ, EQ_STAGE_Q_MIN, EQ_STAGE_Q_MAX), 0, atFreq);
+  }
+  return db;
+}
+
+// An outer band is a cut while its type parameter holds its pass type; otherwise a shelf.
+function isCutBand(band) {
+  return band.outer && params[band.typeParam] === band.passType;
+}
+
+function eqBandDbAt(band, atFreq) {
+  if (isCutBand(band)) return eqCutDb(band.passType, params[band.freq], params[band.q], params[band.slopeParam], atFreq);
+  return eqBiquadDb(band.shelfType, params[band.freq], params[band.q], params[band.gain], atFreq);
+}
+
+function eqTotalDbAt(atFreq) {
+  let db = 0;
+  for (const band of EQ_BANDS) db += eqBandDbAt(band, atFreq);
+  return db;
+}
+
+function distResToQ(res) {
+  return 0.5 + clamp(res, 0, DIST_RES_MAX) / DIST_RES_MAX * 9.5;
+}
+
+function distFilterDbAt(atFreq) {
+  return eqBiquadDb(params.distFilterType, params.distFilterFreq, distResToQ(params.distFilterRes), 0, atFreq);
+}
+
+// --- Drawing -----------------------------------------------------------------------------------------
+
+// Off-axis values are drawn at the edge; an unreadable one on the middle line.
+function drawnDb(db) {
+  return Number.isNaN(db) ? 0 : clamp(db, -EQ_DB_RANGE, EQ_DB_RANGE);
+}
+
+function curvePathData(points, dbAt) {
+  let d = '';
+  for (let i = 0; i < points; i++) {
+    const f = EQ_F_MIN * Math.pow(EQ_F_MAX / EQ_F_MIN, i / (points - 1));
+    d += (i === 0 ? 'M' : 'L') + eqFreqToX(f).toFixed(1) + ' ' + eqGainToY(drawnDb(dbAt(f))).toFixed(1) + ' ';
+  }
+  return d;
+}
+
+// The area between the curve and the 0 dB line.
+function fillPathData(curve) {
+  return curve + 'L' + EQ_VIEW_W + ' ' + EQ_ZERO_Y + ' L0 ' + EQ_ZERO_Y + ' Z';
+}
+
+function placeNode(node, x, y) {
+  node.g.setAttribute('transform', `translate(${x.toFixed(1)}, ${y.toFixed(1)})`);
+}
+
+function svgEl(tag, attrs) {
+  const el = document.createElementNS(SVG_NS, tag);
+  for (const [name, value] of Object.entries(attrs || {})) el.setAttribute(name, String(value));
+  return el;
+}
+
+function buildGraphSvg(gridFreqs, viewW, viewH) {
+  const svg = svgEl('svg', { class: 'eq-svg', viewBox: `0 0 ${viewW} ${viewH}`, preserveAspectRatio: 'none' });
+  const grid = svgEl('g', { class: 'eq-grid' });
+  for (const db of GRAPH_GRID_DBS) {
+    const y = eqGainToY(db);
+    const line = svgEl('line', { x1: 0, y1: y, x2: viewW, y2: y });
+    if (db === 0) line.setAttribute('class', 'zero');
+    grid.appendChild(line);
+  }
+  for (const f of gridFreqs) {
+    const x = eqFreqToX(f).toFixed(1);
+    grid.appendChild(svgEl('line', { x1: x, y1: 0, x2: x, y2: viewH }));
+  }
+  const fill = svgEl('path', { class: 'eq-fill' });
+  const curve = svgEl('path', { class: 'eq-curve' });
+  svg.append(grid, fill, curve);
+  return { svg, curve, fill };
+}
+
+function buildGraphNode(className) {
+  const g = svgEl('g', { class: className });
+  const halo = svgEl('circle', { class: 'eq-node-halo', r: 20 });
+  const dot = svgEl('circle', { class: 'eq-node-dot', r: 8 });
+  const label = svgEl('text', { class: 'eq-node-label', 'text-anchor': 'middle', y: 3 });
+  g.append(halo, dot, label);
+  return { g, dot, label };
+}
+
+function updateEQDimming() {
+  const low = document.getElementById('eqLowSlopeCombo');
+  if (low) low.classList.toggle('dimmed', params.eqLowType !== 'highpass');
+  const high = document.getElementById('eqHighSlopeCombo');
+  if (high) high.classList.toggle('dimmed', params.eqHighType !== 'lowpass');
+}
+
+function redrawEQ() {
+  updateEQDimming();
+  if (!eqSvgEls) return;
+  const d = curvePathData(EQ_CURVE_POINTS, eqTotalDbAt);
+  eqSvgEls.curve.setAttribute('d', d);
+  eqSvgEls.fill.setAttribute('d', fillPathData(d));
+  EQ_BANDS.forEach((band, i) => {
+    const node = eqSvgEls.nodeEls[i];
+    const cut = isCutBand(band);
+    placeNode(node, eqFreqToX(params[band.freq]), cut ? EQ_ZERO_Y : eqGainToY(params[band.gain]));
+    node.g.classList.toggle('pass', cut);
+    node.label.textContent = cut ? band.passShort : band.short;
+  });
+}
+
+function redrawDistFilterGraph() {
+  if (!distFilterSvgEls) return;
+  const d = curvePathData(DIST_CURVE_POINTS, distFilterDbAt);
+  distFilterSvgEls.curve.setAttribute('d', d);
+  distFilterSvgEls.fill.setAttribute('d', fillPathData(d));
+  const freq = params.distFilterFreq;
+  placeNode(distFilterSvgEls.node, eqFreqToX(freq), eqGainToY(drawnDb(distFilterDbAt(freq))));
+  distFilterSvgEls.node.label.textContent = distFilterLabel();
+  distFilterSvgEls.svg.classList.toggle('off', !params.distFilterOn);
+}
+
+// --- Readouts ----------------------------------------------------------------------------------------
+
+function distFilterLabel() {
+  return DIST_FILTER_LABELS[params.distFilterType] || 'LP';
+}
+
+function graphFreqText(f) {
+  return (f < 1000 ? String(Math.round(f)) : (f / 1000).toFixed(1) + 'k') + 'Hz';
+}
+
+function showEQReadout(index) {
+  const out = document.getElementById('eqReadout');
+  const band = EQ_BANDS[index];
+  if (!out || !band) return;
+  const freq = graphFreqText(params[band.freq]);
+  const q = 'Q ' + Number(params[band.q]).toFixed(2);
+  if (isCutBand(band)) {
+    out.textContent = [band.passShort, freq, q].join('  ');
+  } else {
+    const gain = Number(params[band.gain]);
+    out.textContent = [band.short, freq, (gain >= 0 ? '+' : '') + gain.toFixed(1) + 'dB', q].join('  ');
+  }
+}
+
+function showDistFilterReadout() {
+  const out = document.getElementById('distFilterReadout');
+  if (!out) return;
+  out.textContent = [distFilterLabel(), graphFreqText(params.distFilterFreq),
+    'Q ' + distResToQ(params.distFilterRes).toFixed(2)].join('  ');
+}
+
+function clearReadout(id) {
+  const out = document.getElementById(id);
+  if (out) out.textContent = '';
+}
+
+// --- Gestures ----------------------------------------------------------------------------------------
+
+// A graph change takes the same path as a control's: store, preview, native side (the graphs have no
+// other controls to redraw).
+function setGraphParam(id, value) {
+  params[id] = value;
+  applyToPreview(id);
+}
+
+// Press, drag, release, wheel, double click and hover on one node. `behaviour` says what each does to
+// the values; this keeps the pointer bookkeeping, which both graphs share.
+function bindNodeGestures(node, svg, behaviour) {
+  const g = node.g;
+  const state = { dragging: false, startX: 0, startY: 0 };
+
+  g.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    startPreviewForGesture();
+    state.dragging = true;
+    g.classList.add('active');
+    try { g.setPointerCapture(e.pointerId); } catch (err) { /* the drag works while over the node */ }
+    state.startX = e.clientX;
+    state.startY = e.clientY;
+    behaviour.press(state);
+    e.stopPropagation();
+  });
+
+  g.addEventListener('pointermove', (e) => {
+    if (!state.dragging) return;
+    const rect = svg.getBoundingClientRect();
+    if (!(rect.width > 0 && rect.height > 0)) return;
+    const view = svg.viewBox.baseVal;
+    const k = e.shiftKey ? NODE_FINE_FACTOR : 1;
+    const dx = (e.clientX - state.startX) * view.width / rect.width * k;
+    const dy = (e.clientY - state.startY) * view.height / rect.height * k;
+    behaviour.move(state, dx, dy);
+  });
+
+  const release = () => {
+    if (!state.dragging) return;
+    state.dragging = false;
+    g.classList.remove('active');
+    recordHistory();
+  };
+  g.addEventListener('pointerup', release);
+  g.addEventListener('pointercancel', release);
+
+  g.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    startPreviewForGesture();
+    // Shift turns a vertical wheel into a horizontal one in some browsers: read that delta then.
+    const delta = e.deltaY !== 0 ? e.deltaY : e.deltaX;
+    behaviour.wheel(delta > 0 ? -1 : 1, e.shiftKey);
+    recordHistory();
+  }, { passive: false });
+
+  g.addEventListener('dblclick', () => {
+    startPreviewForGesture();
+    behaviour.reset();
+    recordHistory();
+  });
+
+  g.addEventListener('pointerenter', behaviour.enter);
+  g.addEventListener('pointerleave', behaviour.leave);
+}
+
+function movedFreq(startFreq, dx, range) {
+  return clamp(startFreq * Math.pow(2, dx / EQ_VIEW_W * EQ_OCTAVES), range[0], range[1]);
+}
+
+function eqNodeBehaviour(index) {
+  const band = EQ_BANDS[index];
+  return {
+    press(state) {
+      state.cut = isCutBand(band);
+      state.startFreq = params[band.freq];
+      state.startVal = state.cut ? params[band.q] : params[band.gain];
+    },
+    move(state, dx, dy) {
+      const freq = movedFreq(state.startFreq, dx, band.freqRange);
+      setGraphParam(band.freq, freq);
+      const id = state.cut ? band.q : band.gain;
+      const value = state.cut
+        ? clamp(state.startVal - dy / EQ_ZERO_Y * EQ_CUT_Q_PER_HALF, band.qRange[0], band.qRange[1])
+        : clamp(state.startVal - dy / EQ_ZERO_Y * EQ_DB_RANGE, -EQ_DB_RANGE, EQ_DB_RANGE);
+      setGraphParam(id, value);
+      pushToNative(band.freq, freq);
+      pushToNative(id, value);
+      redrawEQ();
+      showEQReadout(index);
+    },
+    wheel(direction, fine) {
+      const q = params[band.q];
+      const next = clamp(q + q * (fine ? EQ_WHEEL_STEP_FINE : EQ_WHEEL_STEP) * direction, band.qRange[0], band.qRange[1]);
+      setGraphParam(band.q, next);
+      pushToNative(band.q, next);
+      redrawEQ();
+    },
+    reset() {
+      const id = isCutBand(band) ? band.q : band.gain;
+      const value = isCutBand(band) ? EQ_CUT_Q_RESET : 0;
+      setGraphParam(id, value);
+      pushToNative(id, value);
+      redrawEQ();
+    },
+    enter: () => showEQReadout(index),
+    leave: () => clearReadout('eqReadout'),
+  };
+}
+
+const DIST_NODE_BEHAVIOUR = {
+  press(state) {
+    state.startFreq = params.distFilterFreq;
+    state.startRes = params.distFilterRes;
+  },
+  move(state, dx, dy) {
+    const freq = movedFreq(state.startFreq, dx, [EQ_F_MIN, EQ_F_MAX]);
+    const res = clamp(state.startRes - dy / EQ_ZERO_Y * DIST_RES_MAX, 0, DIST_RES_MAX);
+    setGraphParam('distFilterFreq', freq);
+    setGraphParam('distFilterRes', res);
+    pushToNative('distFilterFreq', freq);
+    pushToNative('distFilterRes', res);
+    redrawDistFilterGraph();
+    showDistFilterReadout();
+  },
+  wheel(direction, fine) {
+    const res = clamp(params.distFilterRes + (fine ? DIST_WHEEL_STEP_FINE : DIST_WHEEL_STEP) * direction, 0, DIST_RES_MAX);
+    setGraphParam('distFilterRes', res);
+    pushToNative('distFilterRes', res);
+    redrawDistFilterGraph();
+  },
+  reset() {
+    setGraphParam('distFilterRes', 0);
+    pushToNative('distFilterRes', 0);
+    redrawDistFilterGraph();
+  },
+  enter: showDistFilterReadout,
+  leave: () => clearReadout('distFilterReadout'),
+};
+
+// --- Building ----------------------------------------------------------------------------------------
+
+function buildEQGraph() {
+  const container = document.getElementById('eqGraph');
+  if (!container || eqSvgEls) return;
+  const { svg, curve, fill } = buildGraphSvg(EQ_GRID_FREQS, EQ_VIEW_W, EQ_VIEW_H);
+  const nodes = svgEl('g');
+  const nodeEls = EQ_BANDS.map((band, i) => {
+    const node = buildGraphNode('eq-node band-' + i);
+    nodes.appendChild(node.g);
+    bindNodeGestures(node, svg, eqNodeBehaviour(i));
+    return node;
+  });
+  svg.appendChild(nodes);
+  container.appendChild(svg);
+  eqSvgEls = { svg, curve, fill, nodeEls };
+  redrawEQ();
+}
+
+function buildDistFilterGraph() {
+  const container = document.getElementById('distFilterGraph');
+  if (!container || distFilterSvgEls) return;
+  const { svg, curve, fill } = buildGraphSvg(DIST_GRID_FREQS, DIST_VIEW_W, DIST_VIEW_H);
+  const node = buildGraphNode('eq-node dist-filter-node');
+  svg.appendChild(node.g);
+  bindNodeGestures(node, svg, DIST_NODE_BEHAVIOUR);
+  container.appendChild(svg);
+  distFilterSvgEls = { svg, curve, fill, node };
+  redrawDistFilterGraph();
+}
+
+// =====================================================================================================
+// MENU
+// =====================================================================================================
+
+const PRODUCT_NAME = 'Vantaro';
+const TOAST_HOLD_MS = 5000;
+const TOAST_FADE_MS = 400;
+const ZOOM_STORAGE_KEY = 'vantZoomChoice';
+const ZOOM_FALLBACK = 100;
+const ZOOM_SETTLE_MS = 300;   // a host window's first layout can report a stale size
+
+// What the native side last said about updates; a plain browser behaves like a fresh plug-in.
+const updateState = { checkEnabled: true, available: '' };
+let updateAnnounced = false;   // one notice per page load
+let menuOverlay = null;        // the open menu, if any
+
+// --- Update notice -----------------------------------------------------------------------------------
+
+// Every text from the native side goes in as text, never as markup.
+function textLine(text, className) {
+  const line = document.createElement('div');
+  if (className) line.className = className;
+  line.textContent = text;
+  return line;
+}
+
+function showToast(title, body, options) {
+  const opts = options || {};
+  const holdMs = opts.holdMs === undefined ? TOAST_HOLD_MS : opts.holdMs;
+  const old = document.getElementById('update-toast');
+  if (old) old.remove();
+  const host = document.getElementById('synth');
+  if (!host) return;
+  const toast = document.createElement('div');
+  toast.id = 'update-toast';
+  toast.append(textLine(title), textLine(body));
+  let closed = false;
+  const close = () => {
+    if (closed) return;
+    closed = true;
+    toast.classList.remove('visible');
+    setTimeout(() => toast.remove(), TOAST_FADE_MS);
+  };
+  if (opts.dismissable) {
+    toast.classList.add('clickable');
+    toast.addEventListener('click', close);
+    toast.appendChild(textLine('click to dismiss'));
+  }
+  host.appendChild(toast);
+  requestAnimationFrame(() => {
+    if (!closed) toast.classList.add('visible');
+  });
+  if (holdMs > 0) setTimeout(close, holdMs);
+}
+
+function announceUpdateIfAny() {
+  if (updateAnnounced) return;
+  whenNativeAnswers('getViewStateFn', (state) => {
+    if (!state || typeof state !== 'object') return;
+    updateState.checkEnabled = Boolean(state.updateCheck);
+    updateState.available = state.update ? String(state.update) : '';
+    renderMenuUpdateSection();
+    if (updateState.available === '' || updateAnnounced) return;
+    updateAnnounced = true;
+    const current = state.version ? String(state.version) : 'deze versie';
+    showToast(PRODUCT_NAME + ' ' + updateState.available + ' is beschikbaar', 'Je gebruikt nu ' + current + '.',
+      { holdMs: 0, dismissable: true });
+  });
+}
+
+// --- Menu ----------------------------------------------------------------------------------------------
+
+function closeMenu() {
+  if (!menuOverlay) return;
+  menuOverlay.remove();
+  menuOverlay = null;
+  document.removeEventListener('keydown', closeMenuOnEscape, true);
+}
+
+function closeMenuOnEscape(e) {
+  if (e.key !== 'Escape') return;
+  e.preventDefault();
+  e.stopPropagation();
+  closeMenu();
+}
+
+function buildMenuOverlay() {
+  const overlay = document.createElement('div');
+  overlay.className = 'overlay';
+  const dialog = document.createElement('div');
+  dialog.className = 'dialog';
+  dialog.setAttribute('role', 'dialog');
+  dialog.setAttribute('aria-label', 'Menu');
+
+  const heading = document.createElement('h3');
+  heading.textContent = 'Menu';
+
+  const section = document.createElement('div');
+  section.className = 'menu-section';
+  const row = document.createElement('label');
+  const check = document.createElement('input');
+  check.type = 'checkbox';
+  check.id = 'menuUpdateCheck';
+  check.addEventListener('change', toggleUpdateCheck);
+  const rowText = document.createElement('span');
+  rowText.textContent = 'Waarschuw me als er een nieuwe versie beschikbaar is';
+  row.append(check, rowText);
+  const notice = document.createElement('div');
+  notice.id = 'menuUpdateNotice';
+  notice.className = 'menu-update';
+  section.append(row, notice);
+
+  const footer = document.createElement('div');
+  footer.className = 'menu-footer';
+  const version = document.createElement('span');
+  version.id = 'menuVersion';
+  version.className = 'hint';
+  version.textContent = PRODUCT_NAME + ' ' + APP_VERSION;
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.id = 'closeMenuOverlay';
+  close.className = 'action';
+  close.textContent = 'Sluiten';
+  close.addEventListener('click', closeMenu);
+  footer.append(version, close);
+
+  dialog.append(heading, section, footer);
+  overlay.appendChild(dialog);
+
+  // Only a click that both starts and ends on the backdrop closes it, not a drag out of the dialog.
+  let pressedOnBackdrop = false;
+  overlay.addEventListener('pointerdown', (e) => { pressedOnBackdrop = e.target === overlay; });
+  overlay.addEventListener('click', (e) => {
+    if (e.target === overlay && pressedOnBackdrop) closeMenu();
+  });
+  return overlay;
+}
+
+function toggleMenuOverlay() {
+  if (menuOverlay) {
+    closeMenu();
+    return;
+  }
+  menuOverlay = buildMenuOverlay();
+  document.body.appendChild(menuOverlay);
+  document.addEventListener('keydown', closeMenuOnEscape, true);
+  renderMenuUpdateSection();
+}
+
+function renderMenuUpdateSection() {
+  if (!menuOverlay) return;
+  const check = menuOverlay.querySelector('#menuUpdateCheck');
+  if (check) check.checked = updateState.checkEnabled;
+  const notice = menuOverlay.querySelector('#menuUpdateNotice');
+  if (!notice) return;
+  const available = updateState.available !== '';
+  notice.textContent = available ? PRODUCT_NAME + ' ' + updateState.available + ' is beschikbaar.' : '';
+  notice.classList.toggle('visible', available);
+}
+
+// A newer version found by the check this starts shows at the next scheduled ask or page load.
+function toggleUpdateCheck() {
+  const check = menuOverlay ? menuOverlay.querySelector('#menuUpdateCheck') : null;
+  if (!check) return;
+  updateState.checkEnabled = check.checked;
+  const setUpdateCheck = bridgeFn('setUpdateCheckFn');
+  if (!setUpdateCheck) return;
+  try {
+    Promise.resolve(setUpdateCheck(updateState.checkEnabled)).catch(() => {});
+  } catch (err) { /* not reported */ }
+}
+
+// Called by the top bar's set-up.
+function initMenuButton() {
+  const button = document.getElementById('btnMenu');
+  if (button) button.addEventListener('click', toggleMenuOverlay);
+}
+
+// --- Zoom ----------------------------------------------------------------------------------------------
+
+// Storage may be disabled or full: then the choice is simply not remembered.
+function readStoredZoom() {
+  try {
+    const stored = parseInt(window.localStorage.getItem(ZOOM_STORAGE_KEY), 10);
+    return Number.isFinite(stored) && stored !== 0 ? stored : ZOOM_FALLBACK;
+  } catch (err) {
+    return ZOOM_FALLBACK;
+  }
+}
+
+function storeZoom(level) {
+  try {
+    window.localStorage.setItem(ZOOM_STORAGE_KEY, String(level));
+  } catch (err) { /* not remembered */ }
+}
+
+function initZoomControl() {
+  const select = document.getElementById('zoomSelect');
+  if (!select) return;
+  const levels = Array.from(select.options).map((o) => parseInt(o.value, 10));
+  const root = document.documentElement;
+
+  const applyLevel = (level) => {
+    root.style.zoom = level + '%';
+    root.style.setProperty('--ui-zoom', String(level / 100));
+    select.value = String(level);
+  };
+
+  // Steps down, one level at a time, while the page does not fit the window; never up.
+  const fit = () => {
+    let index = levels.indexOf(parseInt(select.value, 10));
+    if (index < 0) index = levels.indexOf(ZOOM_FALLBACK);
+    const overflows = () => root.scrollWidth > window.innerWidth || root.scrollHeight > window.innerHeight;
+    while (index > 0 && overflows()) {
+      index -= 1;
+      applyLevel(levels[index]);
+    }
+  };
+
+  const stored = readStoredZoom();
+  applyLevel(levels.includes(stored) ? stored : ZOOM_FALLBACK);
+
+  select.addEventListener('change', () => {
+    const level = parseInt(select.value, 10);
+    if (!levels.includes(level)) return;
+    applyLevel(level);
+    storeZoom(level);
+  });
+
+  window.addEventListener('resize', fit);
+  fit();
+  requestAnimationFrame(fit);
+  setTimeout(fit, ZOOM_SETTLE_MS);
+}
+
+// =====================================================================================================
 // START-UP
 // =====================================================================================================
 

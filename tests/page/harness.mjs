@@ -67,14 +67,15 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// One browser (with an empty profile) and one page server per test file.
-export async function startBrowser() {
+// One browser (with an empty profile) and one page server per test file; extraArgs for what one file needs.
+export async function startBrowser({ extraArgs = [] } = {}) {
   const profile = await mkdtemp(path.join(tmpdir(), 'vantaro-page-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
-    args: CHROMIUM_ARGS,
-    viewport: { width: 1600, height: 1300 },
+    args: [...CHROMIUM_ARGS, ...extraArgs],
+    // Room for the whole page at 100%, so the page's fit-to-window zoom leaves it there.
+    viewport: { width: 1600, height: 1400 },
   });
   const server = await startServer();
   return {
@@ -98,8 +99,9 @@ const NATIVE_STAND_IN = () => {
   };
 };
 
-// Opens a fresh page. With observe, the page runs against the recording stand-in above.
-export async function openPage(env, { observe = true } = {}) {
+// Opens a fresh page. With observe, the page runs against the recording stand-in above. init (with
+// initArg) runs in the page after the stand-in and before any page script.
+export async function openPage(env, { observe = true, init = null, initArg = undefined } = {}) {
   const page = await env.context.newPage();
   // Script errors, and apart from them the resources that failed to load (art may not be there yet).
   const errors = [];
@@ -115,6 +117,7 @@ export async function openPage(env, { observe = true } = {}) {
     await page.route('**/juce-bridge.js', (route) =>
       route.fulfill({ status: 200, contentType: 'text/javascript', body: '' }));
   }
+  if (init) await page.addInitScript(init, initArg);
   await page.goto(env.server.url, { waitUntil: 'load' });
   await page.waitForSelector('.knob-readout');
   return { page, errors, loadFailures };
