@@ -75,6 +75,40 @@ void effectsChainAlone (benchmark::State& state)
     reportRealTimeFactor (state, blockSize);
 }
 
+// One stage at a time with the others off (0 distortion, 1 delay, 2 chorus, 3 flanger, 4 reverb,
+// 5 equaliser), to show where the chain's cost goes.
+void effectsStageAlone (benchmark::State& state)
+{
+    const int stage = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    EffectsRig rig (kRate, blockSize);
+    everyEffectOn ([&] (const char* id, float v)
+    {
+        int slot = 0;
+#define VANTARO_FIND_SLOT(name) if (juce::String (#name) == id) rig.values[slot].store (v); ++slot;
+        VANTARO_EFFECT_PARAM_SLOTS (VANTARO_FIND_SLOT)
+#undef VANTARO_FIND_SLOT
+    });
+    std::atomic<float>* const switches[] = { rig.params.distOn, rig.params.delayOn, rig.params.chorusOn, rig.params.flangerOn,
+                               rig.params.reverbOn, rig.params.eqOn };
+    for (int i = 0; i < 6; ++i)
+        switches[i]->store (i == stage ? 1.0f : 0.0f);
+
+    const auto left = noise (blockSize, 0.3f, 1);
+    const auto right = noise (blockSize, 0.3f, 2);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, left.data(), blockSize);
+        buffer.copyFrom (1, 0, right.data(), blockSize);
+        rig.fx.process (buffer, rig.params);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportRealTimeFactor (state, blockSize);
+}
+
 // The processor's whole block: eight held notes of the heaviest voice patch (both oscillators with 16 unison
 // sub-voices, sub and noise, filter, pitch envelope, every patch-bay route, both LFOs), then the chain.
 void wholeEngine (benchmark::State& state)
@@ -124,4 +158,5 @@ void wholeEngine (benchmark::State& state)
 } // namespace
 
 BENCHMARK (effectsChainAlone)->Arg (64)->Arg (512)->UseRealTime()->MinTime (1.0);
+BENCHMARK (effectsStageAlone)->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 512 } })->UseRealTime()->MinTime (0.5);
 BENCHMARK (wholeEngine)->Arg (64)->Arg (512)->UseRealTime()->MinTime (1.0);
