@@ -116,6 +116,38 @@ TEST (DistortionCurves, TheCurvesKeyPoints)
     }
 }
 
+// Oversampling averages the curve at each sample with the curve at the midpoint to the previous shaper input.
+// Held levels are unaffected; at a jump the shaped sample changes by half the difference of the two, and
+// the tone filter, being linear with unity gain at DC, passes exactly that difference summed over its
+// response. (Before the first sample the previous input is 0.)
+TEST (DistortionCurves, OversamplingAveragesWithTheMidpoint)
+{
+    const float a = 0.1f, b = 0.9f;
+    std::vector<float> input (64, a);
+    input.insert (input.end(), 192, b);
+
+    for (int type : { 0, 2, 3, 4 })
+    {
+        EffectsRig on (48000.0), off (48000.0);
+        distortionOnly (on, type, 5.0f).params.distOversample->store (1.0f);
+        distortionOnly (off, type, 5.0f);
+        const auto outOn = on.run (input);
+        const auto outOff = off.run (input);
+
+        const auto differenceIn = [&] (int from, int to)
+        {
+            double sum = 0.0;
+            for (int i = from; i < to; ++i)
+                sum += (double) outOn[(size_t) i] - (double) outOff[(size_t) i];
+            return sum;
+        };
+        const auto shape = [type] (double x) { return referenceCurve (x, type, 5.0); };
+
+        EXPECT_NEAR (differenceIn (0, 64), 0.5 * (shape (a / 2.0) - shape (a)), 1.0e-4) << type;
+        EXPECT_NEAR (differenceIn (64, 256), 0.5 * (shape ((a + b) / 2.0) - shape (b)), 1.0e-4) << type;
+    }
+}
+
 // With "distStereo" the right channel is driven 8 % harder, never past 10.
 TEST (DistortionCurves, StereoDrivesTheRightChannelHarder)
 {

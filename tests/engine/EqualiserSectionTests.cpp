@@ -201,8 +201,8 @@ TEST (EqualiserSections, ATailEndsInExactZeros)
     EXPECT_EQ (peakOf (x, 40000), 0.0f);
 }
 
-// A one-channel block filters the left channel only; the right row is left alone.
-TEST (EqualiserSections, AOneChannelBlockUsesTheLeftRowOnly)
+// A one-channel block is filtered on the left row alone, exactly as the left of a stereo block.
+TEST (EqualiserSections, AOneChannelBlockIsFilteredLikeTheLeftChannel)
 {
     EffectsRig mono (48000.0), stereo (48000.0);
     for (auto* rig : { &mono, &stereo })
