@@ -110,6 +110,15 @@ void VantaroAudioProcessor::handleNoteOff (int note, const BlockSettings& block)
     {
         auto& held = arpeggiator.heldNotes;
         held.erase (std::remove (held.begin(), held.end(), note), held.end());
+
+        // Keys struck before the arpeggiator was switched on still hold their voices: letting go releases
+        // them. While the arpeggiator plays, voice 0 is its own and its gate follows the steps.
+        for (int i = arpWasActive ? 1 : 0; i < kNumVoices; ++i)
+        {
+            auto& voice = voices[(size_t) i];
+            if (voice.active && voice.gate && voice.note == note)
+                voice.noteOff();
+        }
         return;
     }
 

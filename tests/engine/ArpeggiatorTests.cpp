@@ -461,6 +461,41 @@ TEST (Arpeggiator, WhileOffItLeavesTheKeyboardsVoicesAlone)
     EXPECT_EQ (h.voice0().note, 60);
 }
 
+TEST (Arpeggiator, KeysStruckBeforeItWasSwitchedOnReleaseTheirVoicesWhenLetGo)
+{
+    for (const float mode : { 0.0f, 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (mode);
+        SynthHarness h;
+        h.set ("voiceMode", mode);
+        h.noteOn (60);
+        h.noteOn (64);
+        h.block();
+
+        h.set ("arpOn", 1.0f);
+        h.block();
+        h.noteOff (60);
+        h.noteOff (64);
+        h.block();
+
+        for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
+            EXPECT_FALSE (h.synth->voices[(size_t) i].gate) << "voice " << i;
+        EXPECT_TRUE (h.arp().heldNotes.empty());
+    }
+
+    // While the arpeggiator plays, letting go of a key that voice 0 sounds leaves the step's gate to it.
+    SynthHarness h;
+    h.set ("arpOn", 1.0f);
+    h.noteOn (60);
+    h.noteOn (67);
+    h.block();
+    ASSERT_TRUE (h.voice0().gate);
+    const int sounding = h.voice0().note;
+    h.noteOff (sounding == 60 ? 67 : 60);
+    h.block();
+    EXPECT_TRUE (h.voice0().gate);
+}
+
 TEST (Arpeggiator, VoiceModeDoesNotMatterWhileOn)
 {
     for (float mode : { 0.0f, 1.0f, 2.0f })
