@@ -1927,6 +1927,540 @@ function applyAllParamsToAudio() {
 }
 
 // =====================================================================================================
+// PREVIEW EFFECTS
+// =====================================================================================================
+//
+// The master chain behind the preview voices, in the native chain's order: distortion (with its
+// optional pre-filter), delay, chorus, flanger, reverb, then the four-band equaliser into masterGain.
+// Each stage sums an untouched dry path with its wet path, so a stage at mix 0 or switched off passes
+// its input unchanged. Built once by buildEffectsChain() (called from initAudio between voicesBus and
+// masterGain); later changes only move node values, swap the shaper curves and the reverb impulse, or
+// rewire the pre-filter and the equaliser's stages in place.
+
+const DIST_CURVE_SIZE = 2048;
+const DIST_STEREO_SPREAD = 1.08;     // the right shaper runs this much hotter when "distStereo" is on
+const DIST_TONE_MIN_HZ = 400;
+const DIST_TONE_SPAN_HZ = 11600;
+const DELAY_MAX_SECONDS = 2.0;
+const CHORUS_MAX_SECONDS = 0.05;
+const CHORUS_BASE_1 = 0.012;
+const CHORUS_BASE_2 = 0.018;
+const CHORUS_DEPTH_SECONDS = 0.005;  // per unit of "chorusDepth"
+const FLANGER_MAX_SECONDS = 0.02;
+const FLANGER_BASE = 0.003;
+const FLANGER_DEPTH_SECONDS = 0.003; // per unit of "flangerDepth"
+const REVERB_PRE_DELAY_MAX = 0.5;
+const REVERB_MIN_DECAY = 0.05;
+const REVERB_FREEZE_TIME = 0.02;
+const EQ_MAX_STAGES = 4;
+const FX_BUTTERWORTH_Q = Math.SQRT1_2;   // the tone and reverb cut filters: flat second-order
+
+let distFilter = null;
+let distIn = null;
+let distSplitter = null;
+let distShaper = null;
+let distShaperR = null;
+let distMerger = null;
+let distTone = null;
+let distWet = null;
+let distDry = null;
+let distSum = null;
+let delayNode = null;
+let delayFeedbackGain = null;
+let delayWet = null;
+let delayDry = null;
+let delaySum = null;
+let chorusDelay1 = null;
+let chorusDelay2 = null;
+let chorusLfo = null;
+let chorusLfo2 = null;
+let chorusLfoGain = null;
+let chorusLfoGain2 = null;
+let chorusTapSum = null;
+let chorusWet = null;
+let chorusDry = null;
+let chorusSum = null;
+let flangerDelay = null;
+let flangerLfo = null;
+let flangerLfoGain = null;
+let flangerFeedbackGain = null;
+let flangerWet = null;
+let flangerDry = null;
+let flangerSum = null;
+let reverbFeed = null;
+let reverbPreDelayNode = null;
+let reverbConvolver = null;
+let reverbLowCutNode = null;
+let reverbHighCutNode = null;
+let reverbWidthDirect = null;   // [left->left, right->right]: (1 + width) / 2
+let reverbWidthCross = null;    // [left->right, right->left]: (1 - width) / 2
+let reverbWet = null;
+let reverbDry = null;
+let reverbSum = null;
+let eqIn = null;
+let eqOut = null;
+const eqLowNodes = [];
+const eqHighNodes = [];
+let eqLowMidFilter = null;
+let eqHiMidFilter = null;
+
+// --- Curves and impulse ------------------------------------------------------------------------------
+
+function makeDistortionCurve(drive, type) {
+  const amt = (Number(drive) || 0) / 10;
+  const n = DIST_CURVE_SIZE;
+  const curve = new Float32Array(n);
+  for (let i = 0; i < n; i++) {
+    const x = (2 * i) / n - 1;
+    let y;
+    switch (type) {
+      case 'hard': {
+        const t = 1 - 0.9 * amt;
+        y = clamp(x * (1 + 9 * amt), -t, t) / t;
+        break;
+      }
+      case 'overdrive': {
+        const xg = (1 + 25 * amt) * x;
+        y = xg >= 0 ? Math.tanh(1.3 * xg) : Math.tanh(0.75 * xg);
+        break;
+      }
+      case 'fold': {
+        let v = ((1 + 12 * amt) * x) % 4;
+        if (v < -2) v += 4;
+        else if (v > 2) v -= 4;
+        if (v > 1) y = 2 - v;
+        else if (v < -1) y = -2 - v;
+        else y = v;
+        break;
+      }
+      case 'tube': {
+        const xg = (1 + 10 * amt) * x;
+        y = xg >= 0 ? Math.tanh(0.9 * xg) : 0.92 * Math.tanh(1.1 * xg);
+        break;
+      }
+      case 'bitcrush': {
+        const levels = Math.pow(2, 16 - 13 * amt);
+        y = Math.floor(x * levels + 0.5) / levels;
+        break;
+      }
+      default: {   // soft, and any unknown type
+        const k = 100 * amt;
+        y = ((Math.PI + k) * x) / (Math.PI + k * Math.abs(x));
+      }
+    }
+    curve[i] = clamp(y, -1, 1);
+  }
+  return curve;
+}
+
+// Decaying noise, smoothed by a one-pole low-pass: the decay sets the tail's length (to -60 dB), the
+// size its brightness (a small room smooths the noise heavily).
+function makeImpulseResponse(size, decaySeconds) {
+  const rate = ctx.sampleRate;
+  const length = Math.max(1, Math.floor(rate * Math.max(REVERB_MIN_DECAY, Number(decaySeconds) || 0)));
+  const damp = 1 - clamp((Number(size) || 0) / 10, 0, 1);
+  const coeff = 0.02 + 0.92 * damp;
+  const buffer = ctx.createBuffer(2, length, rate);
+  for (let ch = 0; ch < 2; ch++) {
+    const data = buffer.getChannelData(ch);
+    let state = 0;
+    for (let i = 0; i < length; i++) {
+      state += (Math.random() * 2 - 1 - state) * (1 - coeff);
+      data[i] = state * Math.pow(10, (-3 * i) / length);
+    }
+  }
+  return buffer;
+}
+
+// --- Stage settings ------------------------------------------------------------------------------------
+
+function getEffectiveDelayTime() {
+  return params.delaySync ? divisionToSeconds(params.delayDivision, params.bpm) : params.delayTime;
+}
+
+// Wet and dry of one stage: the mix while the stage is on; dry only while it is off.
+function applyWetDry(wet, dry, on, mix) {
+  const m = clamp(Number(mix) || 0, 0, 1);
+  smoothTo(wet.gain, on ? m : 0);
+  smoothTo(dry.gain, on ? 1 - m : 1);
+}
+
+function applyDistCurves() {
+  if (!distShaper || !distShaperR) return;
+  const drive = Number(params.distDrive) || 0;
+  const driveR = params.distStereo ? Math.min(10, drive * DIST_STEREO_SPREAD) : drive;
+  distShaper.curve = makeDistortionCurve(drive, params.distType);
+  distShaperR.curve = makeDistortionCurve(driveR, params.distType);
+  applyDistOversample();
+}
+
+function applyDistOversample() {
+  const mode = params.distOversample ? '2x' : 'none';
+  distShaper.oversample = mode;
+  distShaperR.oversample = mode;
+}
+
+function distFilterNodeType() {
+  const t = params.distFilterType;
+  return t === 'bandpass' || t === 'highpass' ? t : 'lowpass';
+}
+
+// The node reads Q in decibels for low- and high-pass and as a factor for band-pass, so the Q is
+// rewritten whenever the type changes.
+function applyDistFilterTypeAndQ() {
+  const type = distFilterNodeType();
+  distFilter.type = type;
+  smoothTo(distFilter.Q, webAudioQ(type, distResToQ(params.distFilterRes)));
+}
+
+function updateDistFilterRouting() {
+  if (!distFilter || !distIn || !voicesBus) return;
+  disconnectQuietly(voicesBus, distIn);
+  disconnectQuietly(voicesBus, distFilter);
+  disconnectQuietly(distFilter);
+  if (params.distFilterOn) {
+    voicesBus.connect(distFilter);
+    distFilter.connect(distIn);
+  } else {
+    voicesBus.connect(distIn);
+  }
+}
+
+function applyReverbWidth() {
+  const w = clamp(Number(params.reverbWidth), 0, 1);
+  const width = Number.isFinite(w) ? w : 1;
+  for (const g of reverbWidthDirect) smoothTo(g.gain, (1 + width) / 2);
+  for (const g of reverbWidthCross) smoothTo(g.gain, (1 - width) / 2);
+}
+
+function applyDelayTime() {
+  smoothTo(delayNode.delayTime, Math.min(DELAY_MAX_SECONDS, getEffectiveDelayTime()));
+}
+
+// --- Equaliser -------------------------------------------------------------------------------------------
+
+function eqStageCount(type, passType, slope) {
+  if (type !== passType) return 1;
+  const stages = Math.floor(Number(slope) / 12);
+  return Number.isFinite(stages) ? Math.max(1, Math.min(EQ_MAX_STAGES, stages)) : 1;
+}
+
+function eqLowStageCount() {
+  return eqStageCount(params.eqLowType, 'highpass', params.eqLowSlope);
+}
+
+function eqHighStageCount() {
+  return eqStageCount(params.eqHighType, 'lowpass', params.eqHighSlope);
+}
+
+// Frequency, Q (raw: the pass type reads it in decibels) and, for a shelf, gain of the active stages.
+// Rewires nothing, so a graph drag may call it on every step.
+function updateEQBandNodes(nodes, count, freq, q, gain, shelf) {
+  for (let i = 0; i < count && i < nodes.length; i++) {
+    smoothTo(nodes[i].frequency, Number(freq));
+    smoothTo(nodes[i].Q, Number(q));
+    if (shelf) smoothTo(nodes[i].gain, Number(gain));
+  }
+}
+
+function updateEQLowParams() {
+  if (!ctx || !eqLowNodes.length) return;
+  updateEQBandNodes(eqLowNodes, eqLowStageCount(), params.eqLowFreq, params.eqLowQ, params.eqLowGain,
+    params.eqLowType !== 'highpass');
+}
+
+function updateEQHighParams() {
+  if (!ctx || !eqHighNodes.length) return;
+  updateEQBandNodes(eqHighNodes, eqHighStageCount(), params.eqHighFreq, params.eqHighQ, params.eqHighGain,
+    params.eqHighType !== 'lowpass');
+}
+
+function setPeakingNow(node, freq, gain, q) {
+  setNow(node.frequency, Number(freq));
+  setNow(node.gain, Number(gain));
+  setNow(node.Q, Number(q));
+}
+
+function rebuildEQChain() {
+  if (!ctx || !eqIn || !eqOut) return;
+  disconnectQuietly(eqIn);
+  for (const node of eqLowNodes) disconnectQuietly(node);
+  for (const node of eqHighNodes) disconnectQuietly(node);
+  disconnectQuietly(eqLowMidFilter);
+  disconnectQuietly(eqHiMidFilter);
+  if (!params.eqOn) {
+    eqIn.connect(eqOut);
+  } else {
+    let last = eqIn;
+    const lowType = params.eqLowType === 'highpass' ? 'highpass' : 'lowshelf';
+    for (let i = 0; i < eqLowStageCount(); i++) {
+      eqLowNodes[i].type = lowType;
+      last.connect(eqLowNodes[i]);
+      last = eqLowNodes[i];
+    }
+    updateEQLowParams();
+    setPeakingNow(eqLowMidFilter, params.eqLowMidFreq, params.eqLowMidGain, params.eqLowMidQ);
+    setPeakingNow(eqHiMidFilter, params.eqHiMidFreq, params.eqHiMidGain, params.eqHiMidQ);
+    last.connect(eqLowMidFilter);
+    eqLowMidFilter.connect(eqHiMidFilter);
+    last = eqHiMidFilter;
+    const highType = params.eqHighType === 'lowpass' ? 'lowpass' : 'highshelf';
+    for (let i = 0; i < eqHighStageCount(); i++) {
+      eqHighNodes[i].type = highType;
+      last.connect(eqHighNodes[i]);
+      last = eqHighNodes[i];
+    }
+    updateEQHighParams();
+    last.connect(eqOut);
+  }
+  redrawEQ();
+}
+
+// --- Building ------------------------------------------------------------------------------------------
+
+function makeDelay(maxSeconds, seconds) {
+  const d = ctx.createDelay(maxSeconds);
+  d.delayTime.value = seconds;
+  return d;
+}
+
+// Wet and dry gains of one stage and the sum they meet in.
+function makeWetDrySum(mix) {
+  return { wet: makeGain(mix), dry: makeGain(1 - mix), sum: makeGain(1) };
+}
+
+function buildEqualiser() {
+  eqIn = makeGain(1);
+  eqOut = makeGain(1);
+  eqLowNodes.length = 0;
+  eqHighNodes.length = 0;
+  for (let i = 0; i < EQ_MAX_STAGES; i++) {
+    eqLowNodes.push(makeFilter('lowshelf', params.eqLowFreq, params.eqLowQ));
+    eqHighNodes.push(makeFilter('highshelf', params.eqHighFreq, params.eqHighQ));
+  }
+  eqLowMidFilter = makeFilter('peaking', params.eqLowMidFreq, params.eqLowMidQ);
+  eqHiMidFilter = makeFilter('peaking', params.eqHiMidFreq, params.eqHiMidQ);
+  rebuildEQChain();
+}
+
+function buildDistortion() {
+  const type = distFilterNodeType();
+  distFilter = makeFilter(type, params.distFilterFreq, webAudioQ(type, distResToQ(params.distFilterRes)));
+  // The voices arrive as one channel: distIn hands both shapers the full voice sum.
+  distIn = makeGain(1);
+  distIn.channelCount = 2;
+  distIn.channelCountMode = 'explicit';
+  distIn.channelInterpretation = 'speakers';
+  distSplitter = ctx.createChannelSplitter(2);
+  distShaper = ctx.createWaveShaper();
+  distShaperR = ctx.createWaveShaper();
+  distMerger = ctx.createChannelMerger(2);
+  distTone = makeFilter('lowpass', DIST_TONE_MIN_HZ + params.distTone / 10 * DIST_TONE_SPAN_HZ,
+    webAudioQ('lowpass', FX_BUTTERWORTH_Q));
+  ({ wet: distWet, dry: distDry, sum: distSum } = makeWetDrySum(params.distOn ? params.distMix : 0));
+  applyDistCurves();
+  updateDistFilterRouting();
+  distIn.connect(distSplitter);
+  distSplitter.connect(distShaper, 0);
+  distSplitter.connect(distShaperR, 1);
+  distShaper.connect(distMerger, 0, 0);
+  distShaperR.connect(distMerger, 0, 1);
+  distMerger.connect(distTone);
+  distTone.connect(distWet);
+  distWet.connect(distSum);
+  voicesBus.connect(distDry);
+  distDry.connect(distSum);
+}
+
+function buildDelay() {
+  delayNode = makeDelay(DELAY_MAX_SECONDS, Math.min(DELAY_MAX_SECONDS, getEffectiveDelayTime()));
+  delayFeedbackGain = makeGain(params.delayFeedback);
+  ({ wet: delayWet, dry: delayDry, sum: delaySum } = makeWetDrySum(params.delayOn ? params.delayMix : 0));
+  distSum.connect(delayDry);
+  distSum.connect(delayNode);
+  delayNode.connect(delayFeedbackGain);
+  delayFeedbackGain.connect(delayNode);
+  delayNode.connect(delayWet);
+  delayDry.connect(delaySum);
+  delayWet.connect(delaySum);
+}
+
+function buildChorus() {
+  chorusDelay1 = makeDelay(CHORUS_MAX_SECONDS, CHORUS_BASE_1);
+  chorusDelay2 = makeDelay(CHORUS_MAX_SECONDS, CHORUS_BASE_2);
+  chorusLfo = ctx.createOscillator();
+  chorusLfo.type = 'sine';
+  chorusLfo2 = ctx.createOscillator();
+  // A cosine, so the second tap moves a quarter cycle after the first.
+  chorusLfo2.setPeriodicWave(ctx.createPeriodicWave(new Float32Array([0, 1]), new Float32Array([0, 0])));
+  chorusLfo.frequency.value = params.chorusRate;
+  chorusLfo2.frequency.value = params.chorusRate;
+  chorusLfoGain = makeGain(params.chorusDepth * CHORUS_DEPTH_SECONDS);
+  chorusLfoGain2 = makeGain(params.chorusDepth * CHORUS_DEPTH_SECONDS);
+  chorusTapSum = makeGain(0.5);
+  ({ wet: chorusWet, dry: chorusDry, sum: chorusSum } = makeWetDrySum(params.chorusOn ? params.chorusMix : 0));
+  chorusLfo.connect(chorusLfoGain);
+  chorusLfoGain.connect(chorusDelay1.delayTime);
+  chorusLfo2.connect(chorusLfoGain2);
+  chorusLfoGain2.connect(chorusDelay2.delayTime);
+  delaySum.connect(chorusDry);
+  delaySum.connect(chorusDelay1);
+  delaySum.connect(chorusDelay2);
+  chorusDelay1.connect(chorusTapSum);
+  chorusDelay2.connect(chorusTapSum);
+  chorusTapSum.connect(chorusWet);
+  chorusDry.connect(chorusSum);
+  chorusWet.connect(chorusSum);
+  const start = ctx.currentTime;
+  chorusLfo.start(start);
+  chorusLfo2.start(start);
+}
+
+function buildFlanger() {
+  flangerDelay = makeDelay(FLANGER_MAX_SECONDS, FLANGER_BASE);
+  flangerLfo = ctx.createOscillator();
+  flangerLfo.type = 'sine';
+  flangerLfo.frequency.value = params.flangerRate;
+  flangerLfoGain = makeGain(params.flangerDepth * FLANGER_DEPTH_SECONDS);
+  flangerFeedbackGain = makeGain(params.flangerFeedback);
+  ({ wet: flangerWet, dry: flangerDry, sum: flangerSum } = makeWetDrySum(params.flangerOn ? params.flangerMix : 0));
+  flangerLfo.connect(flangerLfoGain);
+  flangerLfoGain.connect(flangerDelay.delayTime);
+  chorusSum.connect(flangerDry);
+  chorusSum.connect(flangerDelay);
+  flangerDelay.connect(flangerFeedbackGain);
+  flangerFeedbackGain.connect(flangerDelay);
+  flangerDelay.connect(flangerWet);
+  flangerDry.connect(flangerSum);
+  flangerWet.connect(flangerSum);
+  flangerLfo.start();
+}
+
+function buildReverb() {
+  reverbFeed = makeGain(params.reverbFreeze ? 0 : 1);
+  reverbPreDelayNode = makeDelay(REVERB_PRE_DELAY_MAX, clamp(params.reverbPreDelay / 1000, 0, REVERB_PRE_DELAY_MAX));
+  reverbConvolver = ctx.createConvolver();
+  reverbConvolver.buffer = makeImpulseResponse(params.reverbSize, params.reverbDecay);
+  reverbLowCutNode = makeFilter('highpass', params.reverbLowCut, webAudioQ('highpass', FX_BUTTERWORTH_Q));
+  reverbHighCutNode = makeFilter('lowpass', params.reverbHighCut, webAudioQ('lowpass', FX_BUTTERWORTH_Q));
+  // Width as mid/side: left = M + w S, right = M - w S, i.e. each side keeps (1 + w)/2 of itself and
+  // takes (1 - w)/2 of the other.
+  const split = ctx.createChannelSplitter(2);
+  const merge = ctx.createChannelMerger(2);
+  reverbWidthDirect = [makeGain(1), makeGain(1)];
+  reverbWidthCross = [makeGain(0), makeGain(0)];
+  split.connect(reverbWidthDirect[0], 0);
+  split.connect(reverbWidthCross[0], 0);
+  split.connect(reverbWidthDirect[1], 1);
+  split.connect(reverbWidthCross[1], 1);
+  reverbWidthDirect[0].connect(merge, 0, 0);
+  reverbWidthCross[1].connect(merge, 0, 0);
+  reverbWidthDirect[1].connect(merge, 0, 1);
+  reverbWidthCross[0].connect(merge, 0, 1);
+  ({ wet: reverbWet, dry: reverbDry, sum: reverbSum } = makeWetDrySum(params.reverbOn ? params.reverbMix : 0));
+  applyReverbWidth();
+  flangerSum.connect(reverbDry);
+  flangerSum.connect(reverbFeed);
+  reverbFeed.connect(reverbPreDelayNode);
+  reverbPreDelayNode.connect(reverbConvolver);
+  reverbConvolver.connect(reverbLowCutNode);
+  reverbLowCutNode.connect(reverbHighCutNode);
+  reverbHighCutNode.connect(split);
+  merge.connect(reverbWet);
+  reverbDry.connect(reverbSum);
+  reverbWet.connect(reverbSum);
+}
+
+// Called by initAudio once voicesBus and masterGain exist: voicesBus -> chain -> masterGain.
+function buildEffectsChain() {
+  buildEqualiser();
+  buildDistortion();
+  buildDelay();
+  buildChorus();
+  buildFlanger();
+  buildReverb();
+  reverbSum.connect(eqIn);
+  eqOut.connect(masterGain);
+  publishEffectsForInspection();
+}
+
+// For the browser console (like window.__synth): the chain's nodes and laws.
+function publishEffectsForInspection() {
+  window.__synthEffects = {
+    nodes: {
+      voicesBus, distFilter, distIn, distShaper, distShaperR, distTone, distWet, distDry,
+      delayNode, delayFeedbackGain, delayWet, delayDry,
+      chorusDelay1, chorusDelay2, chorusLfo, chorusLfo2, chorusLfoGain, chorusLfoGain2, chorusWet, chorusDry,
+      flangerDelay, flangerLfo, flangerLfoGain, flangerFeedbackGain, flangerWet, flangerDry,
+      reverbFeed, reverbPreDelayNode, reverbConvolver, reverbLowCutNode, reverbHighCutNode,
+      reverbWidthDirect, reverbWidthCross, reverbWet, reverbDry,
+      eqIn, eqOut, eqLowNodes, eqHighNodes, eqLowMidFilter, eqHiMidFilter, masterGain,
+    },
+    makeDistortionCurve, makeImpulseResponse, getEffectiveDelayTime, eqLowStageCount, eqHighStageCount,
+    applyParamToAudio,
+  };
+}
+
+// --- Parameters into the chain -------------------------------------------------------------------------
+
+const EQ_REWIRE_PARAMS = new Set(['eqOn', 'eqLowType', 'eqLowSlope', 'eqHighType', 'eqHighSlope']);
+const EQ_LOW_PARAMS = new Set(['eqLowFreq', 'eqLowGain', 'eqLowQ']);
+const EQ_HIGH_PARAMS = new Set(['eqHighFreq', 'eqHighGain', 'eqHighQ']);
+const EQ_PEAK_PARAMS = Object.freeze({
+  eqLowMidFreq: ['low', 'frequency'], eqLowMidGain: ['low', 'gain'], eqLowMidQ: ['low', 'Q'],
+  eqHiMidFreq: ['high', 'frequency'], eqHiMidGain: ['high', 'gain'], eqHiMidQ: ['high', 'Q'],
+});
+
+// The effect-side parameters; the voice side (and masterVolume) is applyVoiceParamToAudio's.
+function applyEffectParamToAudio(name) {
+  if (!ctx || !eqIn) return;
+  const value = params[name];
+  if (EQ_REWIRE_PARAMS.has(name)) { rebuildEQChain(); return; }
+  if (EQ_LOW_PARAMS.has(name)) { updateEQLowParams(); return; }
+  if (EQ_HIGH_PARAMS.has(name)) { updateEQHighParams(); return; }
+  if (Object.prototype.hasOwnProperty.call(EQ_PEAK_PARAMS, name)) {
+    const [band, field] = EQ_PEAK_PARAMS[name];
+    smoothTo((band === 'low' ? eqLowMidFilter : eqHiMidFilter)[field], Number(value));
+    return;
+  }
+  switch (name) {
+    case 'distDrive': case 'distType': case 'distStereo': applyDistCurves(); break;
+    case 'distOversample': applyDistOversample(); break;
+    case 'distTone': smoothTo(distTone.frequency, DIST_TONE_MIN_HZ + value / 10 * DIST_TONE_SPAN_HZ); break;
+    case 'distFilterOn': updateDistFilterRouting(); redrawDistFilterGraph(); break;
+    case 'distFilterType': case 'distFilterRes': applyDistFilterTypeAndQ(); redrawDistFilterGraph(); break;
+    case 'distFilterFreq': smoothTo(distFilter.frequency, Number(value)); redrawDistFilterGraph(); break;
+    case 'distOn': case 'distMix': applyWetDry(distWet, distDry, params.distOn, params.distMix); break;
+    case 'delayTime': case 'delaySync': case 'delayDivision': case 'bpm': applyDelayTime(); break;
+    case 'delayFeedback': smoothTo(delayFeedbackGain.gain, Number(value)); break;
+    case 'delayOn': case 'delayMix': applyWetDry(delayWet, delayDry, params.delayOn, params.delayMix); break;
+    case 'chorusRate':
+      smoothTo(chorusLfo.frequency, Number(value));
+      smoothTo(chorusLfo2.frequency, Number(value));
+      break;
+    case 'chorusDepth':
+      smoothTo(chorusLfoGain.gain, value * CHORUS_DEPTH_SECONDS);
+      smoothTo(chorusLfoGain2.gain, value * CHORUS_DEPTH_SECONDS);
+      break;
+    case 'chorusOn': case 'chorusMix': applyWetDry(chorusWet, chorusDry, params.chorusOn, params.chorusMix); break;
+    case 'flangerRate': smoothTo(flangerLfo.frequency, Number(value)); break;
+    case 'flangerDepth': smoothTo(flangerLfoGain.gain, value * FLANGER_DEPTH_SECONDS); break;
+    case 'flangerFeedback': smoothTo(flangerFeedbackGain.gain, Number(value)); break;
+    case 'flangerOn': case 'flangerMix': applyWetDry(flangerWet, flangerDry, params.flangerOn, params.flangerMix); break;
+    case 'reverbSize': case 'reverbDecay':
+      reverbConvolver.buffer = makeImpulseResponse(params.reverbSize, params.reverbDecay);
+      break;
+    case 'reverbPreDelay': smoothTo(reverbPreDelayNode.delayTime, clamp(value / 1000, 0, REVERB_PRE_DELAY_MAX)); break;
+    case 'reverbLowCut': smoothTo(reverbLowCutNode.frequency, Number(value)); break;
+    case 'reverbHighCut': smoothTo(reverbHighCutNode.frequency, Number(value)); break;
+    case 'reverbWidth': applyReverbWidth(); break;
+    case 'reverbFreeze': smoothTo(reverbFeed.gain, value ? 0 : 1, REVERB_FREEZE_TIME); break;
+    case 'reverbOn': case 'reverbMix': applyWetDry(reverbWet, reverbDry, params.reverbOn, params.reverbMix); break;
+    default: break;
+  }
+}
+
+// =====================================================================================================
 // GRAPHS
 // =====================================================================================================
 
@@ -2650,12 +3184,14 @@ function renderVersionCorner() {
   if (corner) corner.textContent = APP_VERSION;
 }
 
-// Handles the reply of a native read when it comes; a failed call leaves the page as it is.
+// Handles the reply of a native read when it comes; a failed call leaves the page as it is. A fault
+// of the page's own in handling the reply is reported like a failed start-up step.
 function whenNativeAnswers(name, handle) {
   const fn = bridgeFn(name);
   if (!fn) return false;
+  const onReply = (reply) => step(name + ' reply', () => handle(reply));
   try {
-    Promise.resolve(fn()).then(handle).catch(() => {});
+    Promise.resolve(fn()).then(onReply, () => {});
   } catch (err) { /* the page keeps what it shows */ }
   return true;
 }
