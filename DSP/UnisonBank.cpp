@@ -13,7 +13,7 @@ namespace
 inline float polyBlepSelect (float t, float dt) noexcept
 {
     const bool rising = t < dt;
-    const float x = (rising ? t : t - 1.0f) / dt;
+    const float x = (t - (rising ? 0.0f : 1.0f)) / dt; // t - 0 is t exactly
     const float below = 2.0f * x - x * x - 1.0f;
     const float above = x * x + 2.0f * x + 1.0f;
     return rising ? below : (t > 1.0f - dt ? above : 0.0f);

@@ -1,5 +1,7 @@
 #include "Voice.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,20 +180,40 @@ void setResonance (juce::dsp::StateVariableTPTFilter<float>& filter, float reson
         filter.setResonance (resonance);
 }
 
-// The sources routed to one destination slot, in source order.
-struct SlotRouting
+// The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row
+// is two vector operations). Summing value x weight over the sources in index order gives each slot exactly the
+// in-order sum of its routed sources: unrouted sources add an exact zero.
+struct PatchWeights
 {
-    int sources[kNumPatchSources] {};
-    int numSources = 0;
+    static constexpr int kColumns = 8;
 
-    bool isRouted() const noexcept { return numSources > 0; }
+    alignas (16) float weights[kNumPatchSources][kColumns] {};
+    bool routed[kNumPatchDestinations] {};
+    bool anyRouted = false;
 
-    float sum (const float* values) const noexcept
+    explicit PatchWeights (std::uint64_t mask) noexcept
     {
-        float total = 0.0f;
-        for (int i = 0; i < numSources; ++i)
-            total += values[sources[i]];
-        return total;
+        const auto routing = PatchRouting::fromMask (mask);
+        for (int s = 0; s < kNumPatchSources; ++s)
+            for (int d = 0; d < kNumPatchDestinations; ++d)
+                if (routing.routes[s][d])
+                {
+                    weights[s][d] = 1.0f;
+                    routed[d] = anyRouted = true;
+                }
+    }
+
+    void sum (const float* values, float* sums) const noexcept
+    {
+        alignas (16) float total[kColumns] {};
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 12 // keeps the running sums in registers
+#endif
+        for (int s = 0; s < kNumPatchSources; ++s)
+            for (int d = 0; d < kColumns; ++d)
+                total[d] += values[s] * weights[s][d];
+        for (int d = 0; d < kNumPatchDestinations; ++d)
+            sums[d] = total[d];
     }
 };
 } // namespace
@@ -271,16 +293,12 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
     // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
     const float cutoffCeiling = std::min (20000.0f, 0.49f * (float) sampleRate);
 
-    // Patch bay.
-    const auto routing = PatchRouting::fromMask (routingMask);
-    SlotRouting slots[kNumPatchDestinations];
-    for (int d = 0; d < kNumPatchDestinations; ++d)
-        for (int s = 0; s < kNumPatchSources; ++s)
-            if (routing.routes[s][d])
-                slots[d].sources[slots[d].numSources++] = s;
-    const auto isDestinationRouted = [&slots] (int slot) noexcept { return slots[slot].isRouted(); };
+    // Patch bay: the mask expanded once; the slot sums are formed once per sample, only when something is routed.
+    const PatchWeights patch (routingMask);
     float sourceValues[kNumPatchSources] {};
-    const auto sumRoutedSources = [&slots, &sourceValues] (int slot) noexcept { return slots[slot].sum (sourceValues); };
+    float slotSums[kNumPatchDestinations] {};
+    const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
+    const auto sumRoutedSources = [&slotSums] (int slot) noexcept { return slotSums[slot]; };
 
     const float trigStep = 1.0f / (kTrigPulseSeconds * (float) sampleRate);
     const float keyboard = (float) (note - 60) / 24.0f;
@@ -309,6 +327,8 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
             for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
                 if (const float* buffer = sourcesIn->buffers[s])
                     sourceValues[ModSourcePointers::kFirstSource + s] = buffer[v];
+        if (patch.anyRouted)
+            patch.sum (sourceValues, slotSums);
 
         // 2. Glide, linear in Hz, landing exactly on the target.
         if (glideSamplesLeft > 0)
@@ -383,7 +403,7 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
             {
                 setCutoff (lowpassStage1, cutoff);
                 setCutoff (lowpassStage2, cutoff);
-                x = lowpassStage2.processSample (0, 0.85f * std::tanh (1.4f * lowpassStage1.processSample (0, x)));
+                x = lowpassStage2.processSample (0, 0.85f * smoothTanh (1.4f * lowpassStage1.processSample (0, x)));
             }
             else
             {

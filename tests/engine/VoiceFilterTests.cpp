@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorDriver.h"
+#include "FastMath.h"
 #include "VoiceRig.h"
 
 namespace
@@ -113,5 +114,21 @@ TEST (VoiceFilter, EnvelopeReachFadesInOverTheLowest480Hz)
             worst = std::max (worst, (double) std::abs (a[i] - b[i]));
         EXPECT_LT (worst, 1.0e-4) << "cutoff knob " << c.knob;
         EXPECT_GT (measure::rms (a), 1.0e-6) << "cutoff knob " << c.knob;
+    }
+}
+
+TEST (VoiceFilter, InterStageShaperIsTanhToWithinAFloatRoundingStep)
+{
+    std::vector<float> xs { 0.0f, 1.0e-30f, 1.0e-9f, 3.0e-5f, 9.9e-5f, 1.0e-4f, 1.01e-4f, 100.0f, 1.0e6f };
+    for (float x = -25.0f; x <= 25.0f; x += 0.00137f)
+        xs.push_back (x);
+    for (float x : xs)
+    {
+        for (float signedX : { x, -x })
+        {
+            const double exact = std::tanh ((double) signedX);
+            const float shaped = smoothTanh (signedX);
+            ASSERT_LE (std::abs (shaped - exact), std::abs (exact) * 1.2e-7 + 1.0e-45) << signedX;
+        }
     }
 }
