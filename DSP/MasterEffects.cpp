@@ -264,6 +264,16 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const EffectParam
                     x[i] = 0.0f;
         }
 
+    // A rate that was not a number for a block must not stop the sweeps for good, nor leave the
+    // oversampler's memory unusable while it is off.
+    if (! std::isfinite (chorusPhase))
+        chorusPhase = 0.0f;
+    if (! std::isfinite (flangerPhase))
+        flangerPhase = 0.0f;
+    for (auto& previous : distPrevInput)
+        if (! std::isfinite (previous))
+            previous = 0.0f;
+
     // Both channels run through the same LFO phases; the phases advance once per block.
     const float chorusStart = chorusPhase;
     const float flangerStart = flangerPhase;

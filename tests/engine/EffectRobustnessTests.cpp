@@ -124,6 +124,39 @@ TEST (EffectRobustness, ANonFiniteSettingDoesNotPoisonLaterBlocks)
     }
 }
 
+// A rate that is not a number for one block, while its stage is off, leaves the sweep running afterwards.
+TEST (EffectRobustness, ANonFiniteRateDoesNotStopTheSweep)
+{
+    for (auto rate : { &EffectParams::chorusRate, &EffectParams::flangerRate })
+    {
+        EffectsRig rig (48000.0, 512);
+        rig.allStagesOff();
+        (rig.params.*rate)->store (std::numeric_limits<float>::quiet_NaN());
+        rig.run (std::vector<float> (512, 0.0f));
+        (rig.params.*rate)->store (2.0f);
+
+        const bool chorus = rate == &EffectParams::chorusRate;
+        (chorus ? rig.params.chorusOn : rig.params.flangerOn)->store (1.0f);
+        (chorus ? rig.params.chorusMix : rig.params.flangerMix)->store (1.0f);
+        (chorus ? rig.params.chorusDepth : rig.params.flangerDepth)->store (1.0f);
+        rig.params.flangerFeedback->store (0.0f);
+
+        // A ramp in: the output lags it by the tap's delay, which must keep moving.
+        std::vector<float> ramp (48000);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = (float) i * 1.0e-4f;
+        const auto out = rig.run (ramp);
+        double lo = 1.0e9, hi = -1.0e9;
+        for (size_t i = 2000; i < out.size(); ++i)
+        {
+            const double delay = ((double) ramp[i] - (double) out[i]) / 1.0e-4;
+            lo = std::min (lo, delay);
+            hi = std::max (hi, delay);
+        }
+        EXPECT_GT (hi - lo, 100.0) << (chorus ? "chorus" : "flanger");
+    }
+}
+
 // A block longer than prepared renders exactly as it would with room for it.
 TEST (EffectRobustness, ABlockLongerThanPreparedRendersTheSame)
 {
