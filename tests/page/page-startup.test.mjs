@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, openPage, readout, centreOf } from './harness.mjs';
-import { openHostedPage, openPageWithBridge, editorRelays, relayValues, nativeCalls, settle } from './fake-native.mjs';
+import { openHostedPage, openPageWithBridge, editorRelays, relayValues, nativeCalls, clearNativeRecord, settle } from './fake-native.mjs';
 
 let env;
 let relays;
@@ -225,5 +225,44 @@ test('the cables are redrawn every 400 ms from start-up on', async () => {
   await page.evaluate(() => document.getElementById('cableLayer').replaceChildren());
   await page.waitForSelector('#cableLayer path', { state: 'attached', timeout: 1000 });
   assert.equal(await page.locator('#cableLayer path').count(), 1);
+  await page.close();
+});
+
+test('in a plug-in host the page hands the focus back whenever the web view gains it', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: false } });
+  await settle(page);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  assert.equal((await nativeCalls(page, 'giveFocusToHost')).length, 1);
+  await page.locator('#bpmDisplay').focus();
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  assert.equal((await nativeCalls(page, 'giveFocusToHost')).length, 1, 'a field being edited keeps it');
+  await page.close();
+});
+
+// The recipe a test through the real web view uses: script alone, no pointer or keyboard of its own.
+test('script alone drives a hosted page: a key, a cable, a parameter and Panic reach the native side', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: false } });
+  await page.waitForFunction(() => !!document.getElementById('vantPanicButton')
+    && document.querySelectorAll('#keyboard .wkey').length === 33);
+  await clearNativeRecord(page);
+  await page.evaluate(() => {
+    const key = document.querySelector('#keyboard [data-note="60"]');
+    const r = key.getBoundingClientRect();
+    const at = { bubbles: true, clientX: r.left + r.width / 2, clientY: r.top + r.height * 0.8, pointerId: 1 };
+    key.dispatchEvent(new PointerEvent('pointerdown', at));
+    key.dispatchEvent(new PointerEvent('pointerup', at));
+    document.querySelector('.jack[data-jack="LFO1_OUT"]').click();
+    document.querySelector('.jack[data-jack="PITCH1"]').click();
+    window.__vantBridge.pushParam('filterCutoff', 1000);
+    document.getElementById('vantPanicButton').click();
+  });
+  await settle(page);
+  const calls = (await page.evaluate(() => window.__native.calls)).filter(([n]) => n !== 'giveFocusToHost');
+  assert.equal(calls[0][0], 'noteOn');
+  assert.equal(calls[0][1][0], 60);
+  assert.ok(Math.abs(calls[0][1][1] - 0.8) < 0.01);
+  assert.deepEqual(calls.slice(1), [['noteOff', [60]], ['patchConnect', ['LFO1_OUT', 'PITCH1']], ['panic', []]]);
+  const cutoff = (await relayValues(page)).filter(([, id]) => id === 'filterCutoff');
+  assert.deepEqual(cutoff, [['slider', 'filterCutoff', 1000]]);
   await page.close();
 });
