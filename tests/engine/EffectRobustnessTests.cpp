@@ -121,6 +121,11 @@ TEST (EffectRobustness, ANonFiniteSettingDoesNotPoisonLaterBlocks)
 
         const auto out = rig.runChannels ({ in, in });
         EXPECT_TRUE (allFinite (out)) << "slot " << slot;
+
+        // And the chain is working again, not just silenced.
+        const auto later = rig.runChannels ({ in, in });
+        EXPECT_GT (peakOf (later[0], 2048), 0.05f) << "slot " << slot;
+        EXPECT_TRUE (allFinite (later)) << "slot " << slot;
     }
 }
 
