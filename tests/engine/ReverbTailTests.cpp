@@ -171,3 +171,20 @@ TEST (ReverbTail, TheTailSurvivesSwitchingOffButNotPrepare)
     rig.fx.prepare (kRate, 512);
     EXPECT_EQ (peakOf (rig.run (silence)), 0.0f);
 }
+
+// Width 0 folds the two reverb channels into one; width 1 keeps them apart.
+TEST (ReverbTail, WidthZeroGivesAMonoTail)
+{
+    const auto left = noise (9600, 0.5f, 31);
+    const auto right = noise (9600, 0.5f, 32);
+    for (float width : { 0.0f, 1.0f })
+    {
+        EffectsRig rig (kRate);
+        reverbOnly (rig, 2.0f).params.reverbWidth->store (width);
+        const auto out = rig.runChannels ({ left, right });
+        if (width == 0.0f)
+            EXPECT_EQ (out[0], out[1]);
+        else
+            EXPECT_NE (out[0], out[1]);
+    }
+}
