@@ -351,6 +351,46 @@ test('a cable from NOISE to MIX adds the shared noise to a voice; removing it ta
   await page.close();
 });
 
+test('a random-shape LFO holds stepped values that reach a voice through its cable', async () => {
+  const { page } = await open({ hosted: false });
+  await page.locator('#btnPower').click();
+  await clickGroup(page, 'lfo1Shape', 'random');
+  await typeInto(page, 'lfo1Rate', '40');
+  await clickSwitch(page, 'osc1On');      // the LFO alone in the mix
+  await clickSwitch(page, 'filterOn');    // and no filter to round its steps
+  await page.locator('.jack[data-jack="LFO1_OUT"]').click();
+  await page.locator('.jack[data-jack="MIX_IN"]').click();
+  await play(page, 60);
+  await wait(page, 1200);                 // the envelope settles on its sustain
+  const levels = await page.evaluate(async () => {
+    const s = window.__synth;
+    const an = s.ctx.createAnalyser();
+    an.fftSize = 16384;
+    s.voices[0].ampGain.connect(an);
+    await new Promise((r) => setTimeout(r, 500));
+    const buf = new Float32Array(an.fftSize);
+    an.getFloatTimeDomainData(buf);
+    const runs = [];
+    let start = 0;
+    for (let i = 1; i <= buf.length; i++) {
+      if (i === buf.length || Math.abs(buf[i] - buf[i - 1]) > 1e-4) {
+        runs.push({ length: i - start, value: buf[start] });
+        start = i;
+      }
+    }
+    return { runs, rate: s.ctx.sampleRate, seconds: buf.length / s.ctx.sampleRate };
+  });
+  const interior = levels.runs.slice(1, -1);
+  // 40 Hz: a new value about every 25 ms, held in between; amount 5 passes half the source's -1..1.
+  const expected = levels.seconds * 40;
+  assert.ok(interior.length >= expected / 2 && interior.length <= expected * 1.5,
+    `${interior.length} steps in ${levels.seconds.toFixed(3)} s`);
+  assert.ok(interior.every((r) => r.length / levels.rate > 0.01), 'each value is held');
+  assert.ok(levels.runs.every((r) => Math.abs(r.value) <= 0.5 * 0.9 + 1e-3), 'within the LFO amount');
+  assert.ok(new Set(interior.map((r) => r.value.toFixed(4))).size > 2, 'values change');
+  await page.close();
+});
+
 test('without an audio context the page still plays keys natively and every control reaches the store', async () => {
   const { page, errors } = await open({ notes: true, noAudio: true });
   await holdKey(page, 62);
