@@ -205,6 +205,19 @@ test('mono plays voice 0 alone and glides legato between held notes', async () =
   await page.close();
 });
 
+test('switching the power off ends the held preview notes, so none holds the voices when it returns', async () => {
+  const { page } = await open({ hosted: false });
+  await page.locator('#btnPower').click();
+  await play(page, 60);                    // mono: held on the note stack
+  await page.locator('#btnPower').click(); // off
+  await release(page, 60);                 // a release while off never reaches the preview
+  await play(page, 62);                    // turns the power back on
+  assert.deepEqual(await voiceStates(page), [62, null, null, null, null, null, null, null]);
+  await release(page, 62);
+  assert.deepEqual(await voiceStates(page), Array(8).fill(null), 'no earlier note left to glide back to');
+  await page.close();
+});
+
 // The notes voice 0 plays while the arpeggiator runs, one entry per change.
 function arpSteps(page, ms) {
   return page.evaluate((duration) => new Promise((resolve) => {
