@@ -133,9 +133,11 @@ async function routeJuceScripts(page) {
 }
 
 // Opens the page as the plug-in's web view shows it, with the real bridge module and JUCE's module,
-// against the stand-in native side. `replies` maps native function names to their replies.
-export async function openHostedPage(env, { replies = {}, beforeLoad } = {}) {
+// against the stand-in native side. `replies` maps native function names to their replies;
+// prepare(page) runs before the page loads (a fake clock, for instance).
+export async function openHostedPage(env, { replies = {}, beforeLoad, prepare } = {}) {
   const page = await env.context.newPage();
+  if (prepare) await prepare(page);
   const errors = [];
   const consoleErrors = [];
   page.on('pageerror', (err) => errors.push(String(err)));

@@ -266,3 +266,27 @@ test('script alone drives a hosted page: a key, a cable, a parameter and Panic r
   assert.deepEqual(cutoff, [['slider', 'filterCutoff', 1000]]);
   await page.close();
 });
+
+test('the update announcement asks the native side 2.5 s and 9 s after start-up', async () => {
+  const { page } = await openHostedPage(env, {
+    replies: { getViewState: { version: '0.1.29', updateCheck: true, update: '' } },
+    prepare: async (p) => {               // time stands still until the test moves it
+      await p.clock.install({ time: 0 });
+      await p.clock.pauseAt(1000);
+    },
+  });
+  await page.clock.runFor(100);
+  const asked = async () => (await nativeCalls(page, 'getViewState')).length;
+  assert.equal(await asked(), 1, 'the version corner asks once at start-up');
+  await page.clock.runFor(2300);
+  assert.equal(await asked(), 1);
+  await page.clock.runFor(200);
+  assert.equal(await asked(), 2);
+  await page.clock.runFor(6300);
+  assert.equal(await asked(), 2);
+  await page.clock.runFor(200);
+  assert.equal(await asked(), 3);
+  await page.clock.runFor(20000);
+  assert.equal(await asked(), 3);
+  await page.close();
+});
