@@ -8,7 +8,7 @@
 
 namespace
 {
-// The curves as written in the instrument's documentation, in double precision (bitcrush in float, so
+// The curves written out again, in double precision (bitcrush in float, so
 // that a level that falls exactly between two steps rounds the same way).
 double referenceCurve (double x, int type, double drive)
 {
