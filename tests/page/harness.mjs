@@ -100,9 +100,11 @@ const NATIVE_STAND_IN = () => {
 };
 
 // Opens a fresh page. With observe, the page runs against the recording stand-in above. init (with
-// initArg) runs in the page after the stand-in and before any page script.
-export async function openPage(env, { observe = true, init = null, initArg = undefined } = {}) {
+// initArg) runs in the page after the stand-in and before any page script; prepare(page) runs in the
+// test before the page loads (window size, clock).
+export async function openPage(env, { observe = true, init = null, initArg = undefined, prepare = null } = {}) {
   const page = await env.context.newPage();
+  if (prepare) await prepare(page);
   // Script errors, and apart from them the resources that failed to load (art may not be there yet).
   const errors = [];
   const loadFailures = [];
