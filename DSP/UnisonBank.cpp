@@ -8,84 +8,50 @@
 
 namespace
 {
-// polyBlep without data-dependent control flow: the numerator of the branch that polyBlep would take is chosen
-// first, so one division serves both branches and gives the same value.
-inline float polyBlepSelect (float t, float dt) noexcept
+// Floor by truncation: SSE2 converts whole vectors to integers but has no floor instruction.
+inline float floorByTruncation (float x) noexcept
 {
-    const bool rising = t < dt;
-    const float x = (t - (rising ? 0.0f : 1.0f)) / dt; // t - 0 is t exactly
-    const float below = 2.0f * x - x * x - 1.0f;
-    const float above = x * x + 2.0f * x + 1.0f;
-    return rising ? below : (t > 1.0f - dt ? above : 0.0f);
+    const float whole = (float) (int) x;
+    return whole > x ? whole - 1.0f : whole;
 }
 } // namespace
 
-float UnisonBank::step (float hz, Waveform wave, bool sync, float& firstValue) noexcept
+#define VANTARO_LANES_NAMESPACE baselineLanes
+#define VANTARO_LANES_FLOOR floorByTruncation
+#include "UnisonBankLanes.inc"
+#undef VANTARO_LANES_FLOOR
+#undef VANTARO_LANES_NAMESPACE
+
+// On x86-64 with GCC the lanes are also built for AVX2, eight at a time, and used when the CPU has it. AVX2
+// without FMA performs the very same float operations, so the sound does not depend on the CPU.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+ #define VANTARO_AVX2_LANES 1
+ #pragma GCC push_options
+ #pragma GCC target ("avx2")
+ #define VANTARO_LANES_NAMESPACE avx2Lanes
+ #define VANTARO_LANES_FLOOR std::floor
+ #include "UnisonBankLanes.inc"
+ #undef VANTARO_LANES_FLOOR
+ #undef VANTARO_LANES_NAMESPACE
+ #pragma GCC pop_options
+
+namespace
 {
-    switch (wave)
-    {
-        case Waveform::saw:      return stepAs<Waveform::saw> (hz, sync, firstValue);
-        case Waveform::square:   return stepAs<Waveform::square> (hz, sync, firstValue);
-        case Waveform::sine:     return stepAs<Waveform::sine> (hz, sync, firstValue);
-        case Waveform::triangle:
-        default:                 return stepAs<Waveform::triangle> (hz, sync, firstValue);
-    }
+bool cpuHasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2");
 }
 
-template <Waveform W>
-float UnisonBank::stepAs (float hz, bool sync, float& firstValue) noexcept
+const bool useAvx2Lanes = cpuHasAvx2();
+} // namespace
+#endif
+
+float UnisonBank::step (float hz, Waveform wave, bool sync, float& firstValue) noexcept
 {
-    alignas (16) float values[Lanes];
-    const float keep = sync ? 0.0f : 1.0f; // phases are finite and >= 0, so keep 0 gives exactly 0
-
-    for (int i = 0; i < Lanes; ++i)
-    {
-        const bool live = i < count;
-        const float p = phase[i] * keep;
-        const float dt = ratio[i] * hz / sampleRate;
-        float tri = triangle[i];
-        float value;
-
-        if constexpr (W == Waveform::saw)
-        {
-            value = 2.0f * p - 1.0f - polyBlepSelect (p, dt);
-        }
-        else if constexpr (W == Waveform::square)
-        {
-            const float shifted = p + 0.5f;
-            const float q = shifted >= 1.0f ? shifted - 1.0f : shifted;
-            value = (p < 0.5f ? 1.0f : -1.0f) + polyBlepSelect (p, dt) - polyBlepSelect (q, dt);
-        }
-        else if constexpr (W == Waveform::sine)
-        {
-            value = std::sin (kTwoPi * p);
-        }
-        else
-        {
-            float t = tri + 4.0f * dt * (p < 0.5f ? 1.0f : -1.0f);
-            t = t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
-            tri = t;
-            value = t;
-        }
-
-        const float advanced = p + dt;
-        const bool hasWrapped = advanced >= 1.0f;
-        const float next = foldPhase (hasWrapped ? advanced - 1.0f : advanced);
-
-        // Lanes at or above the count are stepped too (store() never writes them back), but add nothing.
-        phase[i] = next;
-        increment[i] = dt;
-        triangle[i] = tri;
-        wrapped[i] = hasWrapped ? 1.0f : 0.0f;
-        values[i] = live ? value : 0.0f;
-    }
-
-    firstValue = values[0];
-
-    // Four partial sums, lane i into sum i % 4: a vector accumulation; unstepped lanes add exact zeros.
-    float partial[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    for (int i = 0; i < Lanes; i += 4)
-        for (int k = 0; k < 4; ++k)
-            partial[k] += values[i + k];
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+#if VANTARO_AVX2_LANES
+    if (useAvx2Lanes)
+        return avx2Lanes::step (*this, hz, wave, sync, firstValue);
+#endif
+    return baselineLanes::step (*this, hz, wave, sync, firstValue);
 }

@@ -12,17 +12,20 @@ struct UnisonBank
 {
     static constexpr int Lanes = kMaxUnison;
 
-    alignas (16) float phase[Lanes] {};
-    alignas (16) float increment[Lanes] {};
-    alignas (16) float triangle[Lanes] {};
-    alignas (16) float wrapped[Lanes] {}; // 1 when the lane's phase passed 1 on its last step
-    alignas (16) float ratio[Lanes] {};   // unison detune ratio per lane
+    alignas (32) float phase[Lanes] {};
+    alignas (32) float increment[Lanes] {};
+    alignas (32) float triangle[Lanes] {};
+    alignas (32) float wrapped[Lanes] {}; // 1 when the lane's phase passed 1 on its last step
+    alignas (32) float ratio[Lanes] {};   // unison detune ratio per lane
+    alignas (32) float live[Lanes] {};    // 1 for the stepped lanes 0 .. count - 1, else 0
     int count = 1;                        // lanes 0 .. count - 1 are stepped
     float sampleRate = 44100.0f;
 
     void load (const Oscillator (&oscillators)[Lanes], int newCount) noexcept
     {
         count = newCount;
+        for (int i = 0; i < Lanes; ++i)
+            live[i] = i < newCount ? 1.0f : 0.0f;
         sampleRate = (float) oscillators[0].sampleRate;
         for (int i = 0; i < Lanes; ++i)
         {
@@ -49,8 +52,4 @@ struct UnisonBank
     // Steps the stepped lanes once at base frequency hz (each lane times its ratio); with sync, each stepped lane
     // restarts from phase 0 first. Returns the unscaled sum over the stepped lanes and the value of lane 0.
     float step (float hz, Waveform wave, bool sync, float& firstValue) noexcept;
-
-private:
-    template <Waveform W>
-    float stepAs (float hz, bool sync, float& firstValue) noexcept;
 };
