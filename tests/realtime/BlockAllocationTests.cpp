@@ -1,100 +1,12 @@
 // processBlock allocates nothing after prepareToPlay for blocks up to the prepared size.
-//
-// Every allocation on this thread is counted while countAllocations is set: the global operator new (all forms)
-// is replaced, and malloc, calloc and realloc are interposed so that JUCE's HeapBlock (AudioBuffer, MidiBuffer)
-// is seen as well.
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "PluginProcessor.h"
 
 #include <cstdlib>
 #include <new>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-
-namespace
-{
-thread_local bool countAllocations = false;
-thread_local long allocationCount = 0;
-
-inline void noteAllocation() noexcept
-{
-    if (countAllocations)
-        ++allocationCount;
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    const auto align = (std::size_t) alignment;
-    if (auto* p = std::aligned_alloc (align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-extern "C" void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* p, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 namespace
 {
@@ -157,12 +69,14 @@ struct CountingHost
     long block (int numSamples)
     {
         buffer.setSize (2, numSamples, false, false, true);
-        allocationCount = 0;
-        countAllocations = true;
-        processor.processBlock (buffer, midi);
-        countAllocations = false;
+        long allocations = 0;
+        {
+            vant::test::ScopedAllocationCounter counter;
+            processor.processBlock (buffer, midi);
+            allocations = counter.count();
+        }
         midi.clear();
-        return allocationCount;
+        return allocations;
     }
 
     VantaroAudioProcessor processor;
@@ -248,12 +162,16 @@ TEST (RealtimeBlockProcessing, AllocatesNothingAcrossVoiceModeChangesAndFilterMo
 TEST (RealtimeBlockProcessing, TheCountingSeesAnAllocationInsideTheCountedSpan)
 {
     // Guards the harness itself: an allocation between the flags must be counted.
-    allocationCount = 0;
-    countAllocations = true;
-    auto* v = new std::vector<int> (100);
-    auto* block = std::malloc (64);
-    countAllocations = false;
+    long seen = 0;
+    std::vector<int>* v = nullptr;
+    void* block = nullptr;
+    {
+        vant::test::ScopedAllocationCounter counter;
+        v = new std::vector<int> (100);
+        block = std::malloc (64);
+        seen = counter.count();
+    }
     std::free (block);
     delete v;
-    EXPECT_GE (allocationCount, 3);
+    EXPECT_GE (seen, 3);
 }

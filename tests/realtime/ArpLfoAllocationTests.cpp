@@ -1,63 +1,12 @@
 // The arpeggiator's steps and the LFOs allocate nothing inside processBlock once it is prepared.
-//
-// Every allocation on this thread is counted while countAllocations is set: the global operator new is replaced
-// and malloc, calloc and realloc are interposed, so JUCE's own heap blocks are seen as well.
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "PluginProcessor.h"
 
 #include <cstdlib>
 #include <new>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-
-namespace
-{
-thread_local bool countAllocations = false;
-thread_local long allocationCount = 0;
-
-inline void noteAllocation() noexcept
-{
-    if (countAllocations)
-        ++allocationCount;
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-extern "C" void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* p, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -76,12 +25,14 @@ struct CountingHost
     long block (int numSamples)
     {
         buffer.setSize (2, numSamples, false, false, true);
-        allocationCount = 0;
-        countAllocations = true;
-        synth.processBlock (buffer, midi);
-        countAllocations = false;
+        long allocations = 0;
+        {
+            vant::test::ScopedAllocationCounter counter;
+            synth.processBlock (buffer, midi);
+            allocations = counter.count();
+        }
         midi.clear();
-        return allocationCount;
+        return allocations;
     }
 
     VantaroAudioProcessor synth;
@@ -151,10 +102,13 @@ TEST (ArpLfoRealtime, TheCountingSeesAFreshSequenceVector)
 {
     // Guards the harness: the vector-returning form allocates, and that must be counted.
     const std::vector<int> held { 60, 64, 67 };
-    allocationCount = 0;
-    countAllocations = true;
-    const auto sequence = vant::Arpeggiator::buildSequence (held, vant::arpUpDown, 3);
-    countAllocations = false;
+    long seen = 0;
+    std::vector<int> sequence;
+    {
+        vant::test::ScopedAllocationCounter counter;
+        sequence = vant::Arpeggiator::buildSequence (held, vant::arpUpDown, 3);
+        seen = counter.count();
+    }
     EXPECT_EQ (sequence.size(), 16u);
-    EXPECT_GE (allocationCount, 1);
+    EXPECT_GE (seen, 1);
 }

@@ -1,50 +1,10 @@
 // MasterEffects::process allocates nothing once prepared: not with every stage on, not while settings
-// change every block, not for a block longer than prepared. malloc, calloc and realloc are interposed (which
-// covers operator new and JUCE's heap blocks) and counted while a test arms the counter on its own thread.
+// change every block, not for a block longer than prepared.
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "EffectsRig.h"
 
-#include <atomic>
-#include <cstdlib>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-
-namespace
-{
-thread_local bool armed = false;
-std::atomic<int> allocations { 0 };
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocations = 0; armed = true; }
-    ~AllocationCounter() { armed = false; }
-    int count() const { return allocations.load(); }
-};
-} // namespace
-
-extern "C" void* malloc (size_t size)
-{
-    if (armed)
-        ++allocations;
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    if (armed)
-        ++allocations;
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* p, size_t size)
-{
-    if (armed)
-        ++allocations;
-    return __libc_realloc (p, size);
-}
 
 namespace
 {
@@ -111,7 +71,7 @@ TEST (EffectsAllocation, ProcessAllocatesNothingAfterPrepare)
             rig.fx.process (buffer, rig.params);
         }
 
-        AllocationCounter counter;
+        vant::test::ScopedAllocationCounter counter;
         for (int block = 0; block < 120; ++block)
         {
             changeSettings (rig.params, block);
@@ -126,9 +86,9 @@ TEST (EffectsAllocation, ProcessAllocatesNothingAfterPrepare)
 // The counter does see an allocation, so a zero above means something.
 TEST (EffectsAllocation, TheCounterSeesAllocations)
 {
-    AllocationCounter counter;
+    vant::test::ScopedAllocationCounter counter;
     auto* p = new std::vector<float> (1000);
-    const int seen = counter.count();
+    const long seen = counter.count();
     delete p;
     EXPECT_GE (seen, 2);
 }
