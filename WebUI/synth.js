@@ -2061,12 +2061,15 @@ function makeImpulseResponse(size, decaySeconds) {
   const damp = 1 - clamp((Number(size) || 0) / 10, 0, 1);
   const coeff = 0.02 + 0.92 * damp;
   const buffer = ctx.createBuffer(2, length, rate);
+  const fall = Math.pow(10, -3 / length);
   for (let ch = 0; ch < 2; ch++) {
     const data = buffer.getChannelData(ch);
     let state = 0;
+    let envelope = 1;   // 10^(-3 i / length), stepped: a long tail is rebuilt on every drag step
     for (let i = 0; i < length; i++) {
       state += (Math.random() * 2 - 1 - state) * (1 - coeff);
-      data[i] = state * Math.pow(10, (-3 * i) / length);
+      data[i] = state * envelope;
+      envelope *= fall;
     }
   }
   return buffer;

@@ -581,3 +581,41 @@ test('the chorus taps swing a quarter cycle apart around 12 ms and 18 ms', async
   assert.ok(Math.abs(b1 - 0.012) < 1e-9 && Math.abs(b2 - 0.018) < 1e-9, `base delays ${b1} and ${b2}`);
   await page.close();
 });
+
+test('graph handles move the chain, and rewiring the chain redraws its graph', async () => {
+  const { page, errors } = await openBuilt();
+  const drag = async (selector, dx, dy) => {
+    const box = await page.locator(selector).first().boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y + dy, { steps: 6 });
+    await page.mouse.up();
+    await page.waitForTimeout(250);
+  };
+  const nodeValues = (read) => page.evaluate(`(${read.toString()})(window.__synthEffects.nodes, window.__synth.params)`);
+
+  await drag('#eqGraph .band-1', 40, -40);
+  const [gain, wantGain, freq, wantFreq] = await nodeValues((n, p) =>
+    [n.eqLowMidFilter.gain.value, p.eqLowMidGain, n.eqLowMidFilter.frequency.value, p.eqLowMidFreq]);
+  assert.ok(wantGain > 1, `the drag raised the band (${wantGain} dB)`);
+  assert.ok(Math.abs(gain - wantGain) < 1e-3 && Math.abs(freq - wantFreq) < 1e-2 * wantFreq, `node ${gain} dB at ${freq} Hz`);
+
+  await clickSwitch(page, 'distFilterOn');
+  await drag('#distFilterGraph .dist-filter-node', -60, -30);
+  const [q, res, f, wantF] = await nodeValues((n, p) => [n.distFilter.Q.value, p.distFilterRes, n.distFilter.frequency.value, p.distFilterFreq]);
+  const wantQ = 20 * Math.log10(0.5 + Math.min(10, Math.max(0, res)) / 10 * 9.5);
+  assert.ok(res > 0 && Math.abs(q - wantQ) < 1e-3, `pre-filter Q ${q} dB for resonance ${res}`);
+  assert.ok(Math.abs(f - wantF) < 1e-2 * wantF, `pre-filter at ${f} Hz`);
+
+  const curve = (id) => page.locator(`#${id} .eq-curve`).getAttribute('d');
+  const flat = await curve('eqGraph');
+  await clickGroup(page, 'eqLowType', 'highpass');
+  assert.notEqual(await curve('eqGraph'), flat, 'the cut is drawn');
+  const lowpass = await curve('distFilterGraph');
+  await clickGroup(page, 'distFilterType', 'highpass');
+  assert.notEqual(await curve('distFilterGraph'), lowpass, 'the new pre-filter type is drawn');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
