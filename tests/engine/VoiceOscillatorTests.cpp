@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessorDriver.h"
 #include "VoiceRig.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -186,12 +187,66 @@ double aliasShare (const std::vector<float>& x, double rate, double f0)
 }
 } // namespace
 
+namespace
+{
+// Oscillator 1 alone through the processor: unfiltered, full level, effects off; channel 0 from sample 0.
+std::vector<float> oscillatorOneOutput (float wave, int note, int samples)
+{
+    ProcessorDriver d;
+    d.dryOutput();
+    d.voiceMode (kPoly);
+    d.set ("osc2On", 0.0f);
+    d.set ("subNoiseOn", 0.0f);
+    d.set ("filterOn", 0.0f);
+    d.set ("mixOsc1", 10.0f);
+    d.set ("envSustain", 10.0f);
+    d.set ("osc1Wave", wave);
+    d.noteOn (note, 127);
+    std::vector<float> out;
+    while ((int) out.size() < samples)
+    {
+        d.block();
+        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
+    }
+    out.resize ((size_t) samples);
+    return out;
+}
+} // namespace
+
+TEST (OscillatorWaveforms, EachWaveSoundsWithItsShape)
+{
+    // 110 Hz: 436 samples a cycle; one second, from 0.1 s on.
+    const auto saw = measure::slice (oscillatorOneOutput (0.0f, 45, 52800), 4800, 48000);
+    const auto square = measure::slice (oscillatorOneOutput (1.0f, 45, 52800), 4800, 48000);
+    const auto triangle = measure::slice (oscillatorOneOutput (2.0f, 45, 52800), 4800, 48000);
+
+    int rising = 0, atRail = 0, onSlope = 0;
+    float sawLo = 0, sawHi = 0, triLo = 0, triHi = 0;
+    const float slope = 4.0f * 110.0f / 48000.0f;
+    for (size_t i = 1; i < saw.size(); ++i)
+    {
+        rising += saw[i] > saw[i - 1] ? 1 : 0;
+        atRail += std::abs (square[i]) > 0.99f ? 1 : 0;
+        onSlope += std::abs (std::abs (triangle[i] - triangle[i - 1]) - slope) < 1.0e-4f ? 1 : 0;
+        sawLo = std::min (sawLo, saw[i]);
+        sawHi = std::max (sawHi, saw[i]);
+        triLo = std::min (triLo, triangle[i]);
+        triHi = std::max (triHi, triangle[i]);
+    }
+    const double n = (double) saw.size() - 1.0;
+    EXPECT_GT (rising / n, 0.99) << "saw: one ramp up per cycle, one drop";
+    EXPECT_NEAR (sawLo, -1.0f, 0.02f);
+    EXPECT_NEAR (sawHi, 1.0f, 0.02f);
+    EXPECT_GT (atRail / n, 0.98) << "square: at +1 or -1 but for the edges";
+    EXPECT_NEAR (measure::rms (square), 1.0, 0.02);
+    EXPECT_GT (onSlope / n, 0.98) << "triangle: constant slope of 4 f / rate";
+    EXPECT_NEAR (triLo, -1.0f, 0.01f);
+    EXPECT_NEAR (triHi, 1.0f, 0.01f);
+}
+
 TEST (OscillatorBandLimiting, HighSawAliasesFarLessThanANaiveSaw)
 {
-    VoiceRig rig;
-    rig.noteOn (108); // 4186 Hz: its aliases fall between the harmonics
-    const auto blep = rig.render (1 << 15);
-
+    const auto blep = measure::slice (oscillatorOneOutput (0.0f, 108, (1 << 15) + 2400), 2400, 1 << 15); // 4186 Hz
     const double f0 = 440.0 * std::pow (2.0, (108 - 69) / 12.0);
     std::vector<float> naive;
     float p = 0.0f;
