@@ -203,3 +203,25 @@ test('hosted without a working AudioContext, keys and cables still reach the nat
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a second pointer takes the keyboard over: the first note ends, and every note started is ended', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  await settle(page);
+  await page.evaluate(() => {
+    const fire = (type, note, pointerId) => {
+      const key = document.querySelector(`#keyboard [data-note="${note}"]`);
+      const r = key.getBoundingClientRect();
+      key.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerId, clientX: r.left + r.width / 2, clientY: r.bottom - 2 }));
+    };
+    fire('pointerdown', 60, 1);
+    fire('pointerdown', 64, 2);
+    fire('pointermove', 62, 1);     // the first pointer no longer plays
+    fire('pointerup', 60, 1);
+    fire('pointerup', 64, 2);
+  });
+  await settle(page);
+  assert.deepEqual((await notes(page)).map(([n, a]) => [n, a[0]]),
+    [['noteOn', 60], ['noteOff', 60], ['noteOn', 64], ['noteOff', 64]]);
+  assert.equal(await page.locator('#keyboard .active').count(), 0);
+  await page.close();
+});
