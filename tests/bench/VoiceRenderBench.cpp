@@ -1,6 +1,8 @@
 // Renders the heaviest voice patch the way block processing does: eight held voices, both oscillators with 16
 // unison sub-voices, sub and noise, filter, pitch envelope and every patch-bay route set, at 48 kHz.
 // Reports the real-time factor (seconds of audio per second of CPU on one core) and ns per voice-sample.
+// Second argument 1: the cutoff knob sits low, so the audio-rate patch sum into MOD3 moves the cutoff every
+// sample (the filters recompute their coefficients each time); 0: the knob at 20 kHz keeps it clamped there.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,7 @@ constexpr int kVoices = 8;
 
 struct HeaviestPatch
 {
-    explicit HeaviestPatch (int blockSize) : block (blockSize)
+    HeaviestPatch (int blockSize, bool movingCutoff) : block (blockSize)
     {
         for (auto* id : { "osc1On", "osc2On", "subNoiseOn", "filterOn", "pitchEnvOn", "osc2Sync" })
             store.set (id, 1.0f);
@@ -29,7 +31,7 @@ struct HeaviestPatch
         store.set ("mixOsc2", 7.0f);
         store.set ("mixSub", 5.0f);
         store.set ("mixNoise", 3.0f);
-        store.set ("filterCutoff", 3000.0f);
+        store.set ("filterCutoff", movingCutoff ? 3000.0f : 20000.0f);
         store.set ("filterResonance", 4.0f);
         store.set ("fmAmount", 1.0f);
         store.set ("ringModMix", 2.0f);
@@ -77,7 +79,7 @@ struct HeaviestPatch
 void renderHeaviestPatch (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
-    HeaviestPatch patch (blockSize);
+    HeaviestPatch patch (blockSize, state.range (1) != 0);
     juce::ScopedNoDenormals noDenormals;
 
     for (int i = 0; i < 20; ++i) // past the attacks, into the sustained sound
@@ -97,4 +99,4 @@ void renderHeaviestPatch (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (renderHeaviestPatch)->Arg (64)->Arg (512)->UseRealTime()->MinTime (1.0);
+BENCHMARK (renderHeaviestPatch)->ArgNames ({ "block", "cutoffMoves" })->ArgsProduct ({ { 64, 512 }, { 1, 0 } })->UseRealTime()->MinTime (1.0);
