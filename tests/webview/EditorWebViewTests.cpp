@@ -439,3 +439,25 @@ TEST_F (EditorInWebView, GiveFocusToHostHandsTheXFocusToTheHostsWindow)
     });
     EXPECT_FALSE (focusedAfterHandOver);
 }
+
+TEST_F (EditorInWebView, OpeningTheEditorStartsAnUpdateCheckOnlyWhenSwitchedOn)
+{
+    bool runningAfterOpening = false, runningWhenSwitchedOff = true;
+
+    onMessageThread ([&]
+    {
+        processor = std::make_unique<VantaroAudioProcessor>();
+        processor->updateCheckEnabled = false;
+        createEditorWindow();
+        runningWhenSwitchedOff = processor->updateCheckRunning.load();
+        window.reset();
+        editor.reset();
+
+        processor->updateCheckEnabled = true;
+        createEditorWindow();
+        runningAfterOpening = processor->updateCheckRunning.load();
+    });
+
+    EXPECT_FALSE (runningWhenSwitchedOff);
+    EXPECT_TRUE (runningAfterOpening);
+}
