@@ -114,3 +114,21 @@ test('hovering the node shows type, frequency and Q; leaving empties the readout
   assert.equal(await page.locator('#distFilterReadout').textContent(), '');
   await page.close();
 });
+
+test('the filter\'s switch and type buttons redraw the graph, and a node drag reaches the preview\'s pre-filter', async () => {
+  const { page, errors } = await openPage(env, { observe: false });
+  await page.locator('[data-toggle="distFilterOn"]').click();
+  assert.equal(await page.locator('#distFilterGraph svg').getAttribute('class'), 'eq-svg');
+  await page.locator('[data-group="distFilterType"] button[data-value="bandpass"]').click();
+  assert.equal((await nodePoint(page, NODE)).label, 'BP');
+  await expectCurve(page, CURVE, 101, (f) => biquadDb('bandpass', 2000, 0.5, 0, f), 'band-pass');
+  await dragNode(page, NODE, [[-40, 0]]);
+  const freq = await page.evaluate(() => window.__synth.params.distFilterFreq);
+  assert.ok(freq < 2000);
+  await page.waitForFunction((f) => Math.abs(window.__synthEffects.nodes.distFilter.frequency.value - f) < 1, freq,
+    { timeout: 3000 });
+  await page.locator('[data-toggle="distFilterOn"]').click();
+  assert.equal(await page.locator('#distFilterGraph svg').getAttribute('class'), 'eq-svg off');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

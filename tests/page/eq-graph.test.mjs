@@ -249,3 +249,34 @@ test('in a plain browser a drag moves the node and nothing is pushed', async () 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('choosing a cut type and slope redraws the graph and undims that band\'s slope group', async () => {
+  const { page, errors } = await openPage(env);
+  await page.locator('[data-group="eqLowType"] button[data-value="highpass"]').click();
+  await page.locator('[data-group="eqLowSlope"] button[data-value="48"]').click();
+  await page.locator('[data-group="eqHighType"] button[data-value="lowpass"]').click();
+  await page.locator('[data-group="eqHighSlope"] button[data-value="12"]').click();
+  const state = await page.evaluate(() => ({
+    low: document.getElementById('eqLowSlopeCombo').classList.contains('dimmed'),
+    high: document.getElementById('eqHighSlopeCombo').classList.contains('dimmed'),
+    labels: [...document.querySelectorAll('#eqGraph .eq-node-label')].map((t) => t.textContent),
+  }));
+  assert.deepEqual(state, { low: false, high: false, labels: ['HP', 'LM', 'HM', 'LP'] });
+  await expectCurve(page, CURVE, 151, (f) => eqDb({ ...DEFAULTS, eqLowType: 'highpass', eqLowSlope: 48,
+    eqHighType: 'lowpass', eqHighSlope: 12 }, f), 'after the buttons');
+  await page.locator('[data-group="eqLowType"] button[data-value="shelf"]').click();
+  assert.equal(await page.locator('#eqLowSlopeCombo').getAttribute('class'), 'combo dimmed');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a node drag reaches the preview\'s equaliser', async () => {
+  const { page, errors } = await openPage(env, { observe: false });
+  await dragNode(page, node(1), [[0, -60]]);
+  const gain = await page.evaluate(() => window.__synth.params.eqLowMidGain);
+  assert.ok(gain > 5);
+  await page.waitForFunction((g) => Math.abs(window.__synthEffects.nodes.eqLowMidFilter.gain.value - g) < 0.01, gain,
+    { timeout: 3000 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
