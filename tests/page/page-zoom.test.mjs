@@ -113,3 +113,21 @@ test('storage that is disabled or full never breaks the page: the zoom falls bac
     await page.close();
   }
 });
+
+test('at every level the menu\'s backdrop covers the window and its dialog keeps its size', async () => {
+  const sizes = [];
+  for (const stored of ['100', '60', '120']) {
+    const { page } = await openAt(LARGE, stored);
+    await page.locator('#btnMenu').click();
+    const box = await page.evaluate(() => {
+      const o = document.querySelector('.overlay').getBoundingClientRect();
+      const d = document.querySelector('.dialog').getBoundingClientRect();
+      return { overlay: [o.left, o.top, o.width, o.height], dialog: [Math.round(d.width), Math.round(d.height)] };
+    });
+    assert.deepEqual(box.overlay, [0, 0, LARGE.width, LARGE.height], `at ${stored}%`);
+    sizes.push(box.dialog);
+    await page.close();
+  }
+  assert.deepEqual(sizes[1], sizes[0]);
+  assert.deepEqual(sizes[2], sizes[0]);
+});
