@@ -1457,6 +1457,9 @@ function initPowerButton() {
 
 // The top bar's set-up: the power button here; the presets and the menu add theirs to this function.
 function initTopBar() {
+  initPresetBar();
+  initHistoryButtons();
+  initAbButtons();
   initPowerButton();
   initMenuButton();
 }
@@ -2938,6 +2941,969 @@ function buildDistFilterGraph() {
 }
 
 // =====================================================================================================
+// PRESETS
+// =====================================================================================================
+
+// --- Factory presets ---------------------------------------------------------------------------------
+
+const CATEGORY_ORDER = ['Basis', 'Bass', 'Lead', 'Pad', 'Keys', 'Pluck', 'Arp', 'FX'];
+
+// A deep copy of the store, so later edits never reach a stored setting.
+function snapshotParams() {
+  return JSON.parse(JSON.stringify(params));
+}
+
+// Each factory preset: name, category, where it differs from the defaults, and the section switches it
+// turns off (every section it does not use, and the XY pad). Presets carry no cables.
+const FACTORY_PRESET_TABLE = [
+  ['Init', 'Basis',
+    { masterVolume: -3.1, voiceMode: 'poly', envRelease: 6.5 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Fuzz Bass', 'Bass',
+    { masterVolume: -1.9, osc1Octave: -1, mixOsc1: 8, filterCutoff: 800, filterResonance: 4, envSustain: 6,
+      envRelease: 5.45, distType: 'hard', distDrive: 7, distTone: 6, distMix: 0.5 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Bass Growl', 'Bass',
+    { masterVolume: -1.9, voiceMode: 'mono', osc1Octave: -1, osc2Wave: 'square', osc2Octave: -1, osc2Detune: 7,
+      mixOsc1: 7, mixOsc2: 5, filterCutoff: 500, filterResonance: 5, filterEnvDecay: 5.5, filterEnvSustain: 2,
+      envAttack: 0, envDecay: 6, envSustain: 8, envRelease: 4, distType: 'overdrive', distDrive: 6, distTone: 4.5,
+      distMix: 0.45 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Sub Drone', 'Bass',
+    { masterVolume: -4.4, voiceMode: 'mono', osc1Wave: 'triangle', osc1Octave: -1, mixOsc1: 8, mixSub: 5,
+      filterCutoff: 300, filterResonance: 1, filterEnvSustain: 3, envAttack: 6.5, envDecay: 8, envSustain: 9,
+      envRelease: 8, reverbSize: 7, reverbDecay: 3.5, reverbMix: 0.2 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'eqOn', 'xyPadOn']],
+  ['Analog Fuzz Bass', 'Bass',
+    { masterVolume: -1.9, voiceMode: 'mono', glide: 1.5, osc1Octave: -1, osc2Octave: -1, osc2Detune: -9,
+      mixOsc1: 7, mixOsc2: 6, filterCutoff: 700, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 3,
+      envAttack: 0, envDecay: 6.5, envSustain: 7.5, envRelease: 4.5, distType: 'tube', distDrive: 6.5, distTone: 5,
+      distMix: 0.55, eqLowGain: 3 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'xyPadOn']],
+  ['Deep Sub', 'Bass',
+    { masterVolume: -3.1, voiceMode: 'mono', osc1Wave: 'triangle', osc1Octave: -1, mixOsc1: 8, mixSub: 6,
+      filterCutoff: 400, filterResonance: 0.5, filterEnvDecay: 5, filterEnvSustain: 2, envAttack: 0.5,
+      envDecay: 7, envSustain: 8.5, envRelease: 4.5 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'eqOn', 'xyPadOn']],
+  ['Dirty Sub', 'Bass',
+    { masterVolume: -1.9, voiceMode: 'mono', osc1Wave: 'triangle', osc1Octave: -1, mixOsc1: 8, mixSub: 5,
+      filterCutoff: 600, filterResonance: 2, filterEnvDecay: 5, filterEnvSustain: 2.5, envAttack: 0, envDecay: 6.5,
+      envSustain: 8, envRelease: 4.5, distType: 'hard', distDrive: 5.5, distTone: 4, distMix: 0.4 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'eqOn', 'xyPadOn']],
+  ['Acid Bassline', 'Bass',
+    { masterVolume: -1.9, voiceMode: 'mono', glide: 2.5, osc1Octave: -1, mixOsc1: 8, filterCutoff: 350,
+      filterResonance: 7.5, filterEnvAttack: 0, filterEnvDecay: 4.8, filterEnvSustain: 0.5, filterEnvRelease: 4,
+      envAttack: 0, envDecay: 6, envSustain: 7, envRelease: 3.5, distType: 'overdrive', distDrive: 4, distTone: 6,
+      distMix: 0.3, delaySync: true, delayDivision: '1/8t', delayFeedback: 0.25, delayMix: 0.12 },
+    ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Wobble Bass', 'Bass',
+    { masterVolume: -3.1, voiceMode: 'mono', osc1Octave: -1, osc2Wave: 'square', osc2Octave: -1, osc2Detune: 10,
+      mixOsc1: 7, mixOsc2: 6, filterCutoff: 600, filterResonance: 5, filterEnvDecay: 6, filterEnvSustain: 4,
+      envAttack: 0, envDecay: 7, envSustain: 8, envRelease: 4.5, distType: 'soft', distDrive: 4, distMix: 0.3,
+      lfo2Rate: 3, lfo2Shape: 'sine', lfo2Amount: 12 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Distorted Growl', 'Bass',
+    { masterVolume: -1.9, voiceMode: 'mono', osc1Octave: -1, osc2Detune: 14, mixOsc1: 7, mixOsc2: 4,
+      filterCutoff: 900, filterResonance: 6, filterEnvDecay: 5.5, filterEnvSustain: 3, envAttack: 0, envDecay: 6.5,
+      envSustain: 8, envRelease: 4.5, distType: 'fold', distDrive: 6, distTone: 5, distMix: 0.5 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Purpose', 'Lead',
+    { masterVolume: -2.5, glide: 3.4, osc1Detune: -8, osc1Voices: 3, osc1Spread: 22, osc2Wave: 'sawtooth',
+      osc2Detune: 11, mixOsc2: 5.5, filterCutoff: 1900, filterResonance: 3.2, filterEnvDecay: 5.6,
+      filterEnvSustain: 4.5, filterEnvRelease: 5.8, envAttack: 1.2, envDecay: 7, envSustain: 7.5, envRelease: 6,
+      distDrive: 2.5, distTone: 7.5, distMix: 0.3, delaySync: true, delayDivision: '1/8', delayFeedback: 0.28,
+      delayMix: 0.18, reverbDecay: 1.6, reverbMix: 0.16 },
+    ['chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Jet Flanger Lead', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 2, osc2Detune: 9, mixOsc1: 7, mixOsc2: 5, filterCutoff: 3000,
+      filterResonance: 3, filterEnvDecay: 6, filterEnvSustain: 5, envAttack: 0.5, envDecay: 7, envSustain: 8,
+      envRelease: 5.5, flangerRate: 0.35, flangerDepth: 0.8, flangerFeedback: 0.75, flangerMix: 0.55,
+      delayTime: 0.32, delayFeedback: 0.3, delayMix: 0.15 },
+    ['distOn', 'chorusOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Overdrive Riff', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', osc1Wave: 'square', osc2Detune: 6, mixOsc1: 7, mixOsc2: 5,
+      filterCutoff: 2500, filterResonance: 2, filterEnvDecay: 5.5, filterEnvSustain: 4, envAttack: 0, envDecay: 6.5,
+      envSustain: 7, envRelease: 4.5, distType: 'overdrive', distDrive: 7, distTone: 6, distMix: 0.6,
+      reverbSize: 3, reverbDecay: 1, reverbMix: 0.1 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Lead Sync', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 1.5, osc2Sync: true, osc2Tune: 7, osc2Octave: 1, mixOsc1: 5,
+      mixOsc2: 7, filterCutoff: 5000, filterResonance: 2, filterEnvDecay: 6, filterEnvSustain: 5, envAttack: 0,
+      envDecay: 7, envSustain: 8, envRelease: 5, delaySync: true, delayDivision: '1/8', delayFeedback: 0.3,
+      delayMix: 0.15 },
+    ['distOn', 'chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Velvet Fuzz', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 2, osc1Wave: 'triangle', osc2Detune: -6, mixOsc1: 7,
+      mixOsc2: 4, filterCutoff: 1800, filterResonance: 1.5, envAttack: 1.5, envDecay: 7.5, envSustain: 8,
+      envRelease: 6, distType: 'soft', distDrive: 5, distTone: 4, distMix: 0.45, chorusRate: 0.8, chorusDepth: 0.4,
+      chorusMix: 0.3, reverbMix: 0.15 },
+    ['flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Grunge Stab', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Wave: 'square', osc2Detune: 12, mixOsc1: 7, mixOsc2: 6,
+      filterCutoff: 1500, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 1, envAttack: 0, envDecay: 5.5,
+      envSustain: 2, envRelease: 4, distType: 'hard', distDrive: 6.5, distTone: 5, distMix: 0.5 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Resonant Jet', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 2.5, osc1Voices: 3, osc1Spread: 18, mixOsc1: 8,
+      filterCutoff: 1200, filterResonance: 7, filterEnvAttack: 3, filterEnvDecay: 8, filterEnvSustain: 5,
+      envAttack: 0.5, envDecay: 7, envSustain: 8, envRelease: 5.5, flangerRate: 0.2, flangerDepth: 0.7,
+      flangerFeedback: 0.8, flangerMix: 0.5, reverbMix: 0.12 },
+    ['distOn', 'chorusOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Screamer Lead', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 1, osc2Wave: 'square', osc2Octave: 1, osc2Detune: 5,
+      mixOsc1: 7, mixOsc2: 5, filterCutoff: 3500, filterResonance: 5.5, filterEnvDecay: 6, filterEnvSustain: 6,
+      envAttack: 0, envDecay: 7, envSustain: 8.5, envRelease: 5, distType: 'overdrive', distDrive: 8,
+      distTone: 7.5, distMix: 0.55, delayTime: 0.36, delayFeedback: 0.35, delayMix: 0.18 },
+    ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Fuzzed Lead', 'Lead',
+    { masterVolume: -3.1, voiceMode: 'mono', osc1Wave: 'square', osc2Detune: 8, mixOsc1: 8, mixOsc2: 3,
+      filterCutoff: 2800, filterResonance: 2.5, envAttack: 0, envDecay: 7, envSustain: 8, envRelease: 5,
+      distType: 'hard', distDrive: 8.5, distTone: 6, distMix: 0.65, reverbSize: 4, reverbMix: 0.12 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Thick Unison Fuzz', 'Lead',
+    { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 5, osc1Spread: 30, osc2Detune: 12, osc2Voices: 3,
+      osc2Spread: 25, mixOsc1: 7, mixOsc2: 5, filterCutoff: 2200, filterResonance: 2, envAttack: 0.5, envDecay: 7,
+      envSustain: 8, envRelease: 5.5, distType: 'soft', distDrive: 6, distTone: 5.5, distMix: 0.5, chorusMix: 0.25 },
+    ['flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Chorus Dream', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'poly', osc2Wave: 'triangle', osc2Octave: 1, mixOsc1: 6, mixOsc2: 5,
+      filterCutoff: 2800, filterResonance: 1, filterEnvAttack: 6, filterEnvSustain: 5, envAttack: 7.5, envDecay: 8,
+      envSustain: 8, envRelease: 8.5, chorusRate: 0.5, chorusDepth: 0.6, chorusMix: 0.6, reverbSize: 7,
+      reverbDecay: 3.5, reverbMix: 0.3 },
+    ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Pad Drift', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'unison', osc2Wave: 'square', osc2Tune: 4, mixOsc1: 6, mixOsc2: 5,
+      filterCutoff: 3500, filterResonance: 2, envAttack: 8.9, envDecay: 8.55, envRelease: 9.29, chorusMix: 0.5,
+      chorusDepth: 0.5, chorusRate: 0.6, delayMix: 0.25, delayTime: 0.45, delayFeedback: 0.35 },
+    ['distOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Unison Stack', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 7, osc1Spread: 35, osc2Detune: 8, osc2Voices: 5,
+      osc2Spread: 30, mixOsc1: 7, mixOsc2: 5, filterCutoff: 4000, filterResonance: 1.5, envAttack: 6, envDecay: 8,
+      envSustain: 8, envRelease: 8, reverbSize: 6, reverbDecay: 2.8, reverbMix: 0.25 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Ambient Wash', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'poly', osc2Wave: 'triangle', osc2Octave: 1, osc2Detune: 7, mixOsc1: 5,
+      mixOsc2: 6, mixNoise: 1.5, filterCutoff: 2000, filterResonance: 1.5, filterEnvAttack: 8, filterEnvDecay: 9,
+      filterEnvSustain: 5, envAttack: 9, envDecay: 9, envSustain: 8, envRelease: 9.5, delayTime: 0.5,
+      delayFeedback: 0.5, delayMix: 0.3, reverbSize: 9, reverbDecay: 6, reverbMix: 0.45 },
+    ['distOn', 'chorusOn', 'flangerOn', 'eqOn', 'xyPadOn']],
+  ['Swirling Chorus Pad', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 20, osc2Wave: 'triangle', osc2Detune: 10,
+      mixOsc1: 6, mixOsc2: 5, filterCutoff: 3000, filterResonance: 2, envAttack: 7, envDecay: 8, envSustain: 8,
+      envRelease: 8.5, chorusRate: 1.6, chorusDepth: 0.8, chorusMix: 0.7, flangerRate: 0.1, flangerDepth: 0.6,
+      flangerFeedback: 0.3, flangerMix: 0.25, reverbMix: 0.25 },
+    ['distOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Warm Strings', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc2Wave: 'triangle', osc2Detune: 9, mixOsc1: 7,
+      mixOsc2: 3, filterCutoff: 2500, filterResonance: 0.5, filterEnvAttack: 5, filterEnvSustain: 4, envAttack: 6.5,
+      envDecay: 8, envSustain: 8.5, envRelease: 7.5, chorusRate: 0.7, chorusDepth: 0.4, chorusMix: 0.4,
+      reverbSize: 6, reverbDecay: 2.5, reverbMix: 0.25 },
+    ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Analog Brass', 'Pad',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Detune: 7, mixOsc1: 7, mixOsc2: 6, filterCutoff: 900,
+      filterResonance: 1.5, filterEnvAttack: 4.5, filterEnvDecay: 6.5, filterEnvSustain: 5, filterEnvRelease: 5,
+      envAttack: 3.5, envDecay: 7, envSustain: 8, envRelease: 5, reverbSize: 5, reverbMix: 0.15 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Airy Pad', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 6, mixOsc1: 7,
+      mixOsc2: 3, mixNoise: 2, noiseColor: 'white', filterCutoff: 6000, filterResonance: 1, envAttack: 8,
+      envDecay: 8.5, envSustain: 8, envRelease: 9, reverbSize: 8, reverbDecay: 4.5, reverbMix: 0.4, eqHighGain: 3 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'xyPadOn']],
+  ['Big Room Pad', 'Pad',
+    { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 9, osc1Spread: 45, osc2Octave: 1, osc2Detune: 5,
+      osc2Voices: 5, osc2Spread: 40, mixOsc1: 7, mixOsc2: 4, filterCutoff: 5000, filterResonance: 1, envAttack: 5,
+      envDecay: 8, envSustain: 8.5, envRelease: 8.5, delaySync: true, delayDivision: '1/4', delayFeedback: 0.35,
+      delayMix: 0.2, reverbSize: 9, reverbDecay: 5, reverbMix: 0.4 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Pluck Bell', 'Keys',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Tune: 12, mixOsc2: 4,
+      filterCutoff: 6000, filterResonance: 3, envDecay: 6.65, envRelease: 5.45, chorusMix: 0.35, chorusDepth: 0.4,
+      chorusRate: 1.2, delayMix: 0.2, delayTime: 0.28, delayFeedback: 0.3 },
+    ['distOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Crunchy Keys', 'Keys',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc2Octave: 1, osc2Detune: 4, mixOsc1: 7,
+      mixOsc2: 3, filterCutoff: 2500, filterResonance: 2, filterEnvDecay: 5.5, filterEnvSustain: 2, envAttack: 0,
+      envDecay: 6.5, envSustain: 4, envRelease: 5, distType: 'tube', distDrive: 5, distTone: 6, distMix: 0.4,
+      chorusMix: 0.25 },
+    ['flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Glass Keys', 'Keys',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'triangle', osc2Octave: 2,
+      osc2Detune: 3, mixOsc1: 7, mixOsc2: 4, filterCutoff: 8000, filterResonance: 1, envAttack: 0, envDecay: 6.8,
+      envSustain: 3, envRelease: 6, chorusRate: 1, chorusDepth: 0.3, chorusMix: 0.3, reverbSize: 6,
+      reverbDecay: 2.5, reverbMix: 0.25 },
+    ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Metallic Bell', 'Keys',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Tune: 6,
+      osc2Octave: 1, osc2Detune: 17, mixOsc1: 6, mixOsc2: 5, filterCutoff: 7000, filterResonance: 3,
+      filterEnvDecay: 6.5, filterEnvSustain: 0, envAttack: 0, envDecay: 7.5, envSustain: 0, envRelease: 7,
+      reverbSize: 7, reverbDecay: 3, reverbMix: 0.3 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Vintage EP', 'Keys',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'triangle', osc2Octave: 1,
+      mixOsc1: 8, mixOsc2: 2.5, filterCutoff: 3000, filterResonance: 0.5, filterEnvDecay: 6, filterEnvSustain: 2,
+      envAttack: 0, envDecay: 7.2, envSustain: 3.5, envRelease: 5.5, chorusRate: 2.5, chorusDepth: 0.5,
+      chorusMix: 0.45, reverbMix: 0.15 },
+    ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Percussive Pluck', 'Pluck',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', mixOsc1: 8, filterCutoff: 5000,
+      filterResonance: 4, envDecay: 5.24, envSustain: 0, envRelease: 4.5, filterEnvDecay: 5.24, filterEnvSustain: 0,
+      delayMix: 0.1, delayTime: 0.18, delayFeedback: 0.2 },
+    ['distOn', 'chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Crystal Pluck', 'Pluck',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Octave: 1,
+      osc2Detune: 4, mixOsc1: 7, mixOsc2: 3, filterCutoff: 7000, filterResonance: 2, filterEnvDecay: 5,
+      filterEnvSustain: 0, envAttack: 0, envDecay: 5.6, envSustain: 0, envRelease: 5, delaySync: true,
+      delayDivision: '1/8', delayFeedback: 0.3, delayMix: 0.2, reverbSize: 6, reverbMix: 0.25 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Arp Pulse', 'Arp',
+    { masterVolume: -3.1, mixOsc1: 8, filterCutoff: 4000, filterResonance: 3, envDecay: 6.65, envSustain: 3,
+      envRelease: 5, arpOn: true, arpSync: true, arpDivision: '1/16', bpm: 128, delayMix: 0.15, delayTime: 0.2 },
+    ['distOn', 'chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Trance Gate Arp', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 20, osc2Detune: 8, mixOsc1: 7, mixOsc2: 5,
+      filterCutoff: 3500, filterResonance: 2.5, filterEnvDecay: 5, filterEnvSustain: 2, envAttack: 0, envDecay: 5,
+      envSustain: 0, envRelease: 3.5, arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'up',
+      arpOctaves: 2, bpm: 138, delaySync: true, delayDivision: '1/8', delayFeedback: 0.35, delayMix: 0.2,
+      reverbMix: 0.2 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Slow Arpeggio', 'Arp',
+    { masterVolume: -4.4, voiceMode: 'poly', osc2Wave: 'triangle', osc2Octave: 1, mixOsc1: 6, mixOsc2: 5,
+      filterCutoff: 2500, filterResonance: 1.5, envAttack: 2, envDecay: 7.5, envSustain: 5, envRelease: 7,
+      arpOn: true, arpSync: false, arpRate: 2.5, arpMode: 'updown', arpOctaves: 2, bpm: 70, delayTime: 0.6,
+      delayFeedback: 0.4, delayMix: 0.2, reverbSize: 7, reverbDecay: 3.5, reverbMix: 0.35 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Techno Stab Arp', 'Arp',
+    { masterVolume: -1.9, voiceMode: 'poly', osc2Wave: 'square', osc2Detune: 10, mixOsc1: 7, mixOsc2: 6,
+      filterCutoff: 1800, filterResonance: 4.5, filterEnvDecay: 4.5, filterEnvSustain: 0.5, envAttack: 0,
+      envDecay: 5, envSustain: 1, envRelease: 3.5, arpOn: true, arpSync: true, arpDivision: '1/8', arpMode: 'up',
+      bpm: 132, distType: 'overdrive', distDrive: 4, distTone: 6, distMix: 0.3, delaySync: true,
+      delayDivision: '1/8t', delayFeedback: 0.3, delayMix: 0.15 },
+    ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Retro Arp Bass', 'Arp',
+    { masterVolume: -1.9, voiceMode: 'mono', osc1Wave: 'square', osc1Octave: -1, mixOsc1: 8, filterCutoff: 900,
+      filterResonance: 3.5, filterEnvDecay: 4.5, filterEnvSustain: 1, envAttack: 0, envDecay: 5, envSustain: 3,
+      envRelease: 3, arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'up', arpOctaves: 2, bpm: 118 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Dreamy Arp Pad', 'Arp',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc2Wave: 'triangle', osc2Octave: 1, osc2Detune: 6,
+      mixOsc1: 6, mixOsc2: 5, filterCutoff: 2200, filterResonance: 1.5, envAttack: 4, envDecay: 7.5,
+      envSustain: 6, envRelease: 8, arpOn: true, arpSync: true, arpDivision: '1/8', arpMode: 'updown',
+      arpOctaves: 2, bpm: 90, chorusDepth: 0.5, chorusMix: 0.4, reverbSize: 8, reverbDecay: 4, reverbMix: 0.4 },
+    ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Acid Arp Squelch', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', mixOsc1: 8, filterCutoff: 400, filterResonance: 7.5,
+      filterEnvDecay: 4.6, filterEnvSustain: 0.5, envAttack: 0, envDecay: 5.5, envSustain: 4, envRelease: 3.5,
+      arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'updown', arpOctaves: 2, bpm: 126,
+      distType: 'overdrive', distDrive: 5, distTone: 6, distMix: 0.35, delaySync: true, delayDivision: '1/8t',
+      delayMix: 0.15 },
+    ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Chiptune Arp', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', mixOsc1: 8, filterCutoff: 12000,
+      filterResonance: 0, envAttack: 0, envDecay: 5, envSustain: 5, envRelease: 2, arpOn: true, arpSync: true,
+      arpDivision: '1/16', arpMode: 'up', arpOctaves: 3, bpm: 150, distType: 'bitcrush', distDrive: 3,
+      distMix: 0.3 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Ambient Arp Wash', 'Arp',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 7, mixOsc1: 7,
+      mixOsc2: 3, filterCutoff: 3000, filterResonance: 1, envAttack: 3, envDecay: 7.5, envSustain: 5,
+      envRelease: 8.5, arpOn: true, arpSync: true, arpDivision: '1/8', arpMode: 'random', arpOctaves: 2, bpm: 80,
+      delaySync: true, delayDivision: '1/4', delayFeedback: 0.5, delayMix: 0.35, reverbSize: 9, reverbDecay: 5,
+      reverbMix: 0.45 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Deep House Arp', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Wave: 'square', osc2Octave: -1, osc2Detune: 5, mixOsc1: 6,
+      mixOsc2: 5, filterCutoff: 1400, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 1, envAttack: 0,
+      envDecay: 5.5, envSustain: 2, envRelease: 4, arpOn: true, arpSync: true, arpDivision: '1/8', arpMode: 'up',
+      bpm: 122, chorusMix: 0.3, reverbSize: 5, reverbMix: 0.2 },
+    ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Arp Bells', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Tune: 7,
+      osc2Octave: 1, mixOsc1: 7, mixOsc2: 3, filterCutoff: 8000, filterResonance: 1.5, envAttack: 0,
+      envDecay: 6.5, envSustain: 0, envRelease: 6, arpOn: true, arpSync: true, arpDivision: '1/8', arpMode: 'up',
+      arpOctaves: 2, bpm: 110, delaySync: true, delayDivision: '1/4', delayFeedback: 0.35, delayMix: 0.2,
+      reverbSize: 6, reverbMix: 0.3 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Driving Arp Sequence', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Detune: 12, mixOsc1: 7, mixOsc2: 6, filterCutoff: 2200,
+      filterResonance: 3.5, filterEnvDecay: 5, filterEnvSustain: 1.5, envAttack: 0, envDecay: 5.5, envSustain: 3,
+      envRelease: 3.5, arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'up', arpOctaves: 2, bpm: 140,
+      distType: 'soft', distDrive: 3, distMix: 0.25, delaySync: true, delayDivision: '1/8', delayMix: 0.12 },
+    ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Arp Flutter', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Octave: 1,
+      osc2Detune: 6, mixOsc1: 7, mixOsc2: 3, filterCutoff: 5000, filterResonance: 2, envAttack: 0, envDecay: 4.5,
+      envSustain: 0, envRelease: 3, arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'random',
+      arpOctaves: 3, bpm: 160, flangerRate: 0.5, flangerDepth: 0.6, flangerFeedback: 0.5, flangerMix: 0.3,
+      delaySync: true, delayDivision: '1/16', delayMix: 0.15 },
+    ['distOn', 'chorusOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Dark Arp Pulse', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc1Octave: -1, osc2Detune: 7, mixOsc1: 7,
+      mixOsc2: 4, filterCutoff: 700, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 1, envAttack: 0,
+      envDecay: 5.5, envSustain: 3, envRelease: 4, arpOn: true, arpSync: true, arpDivision: '1/8', arpMode: 'down',
+      bpm: 100, reverbSize: 6, reverbMix: 0.2, eqLowGain: 3, eqHighGain: -4 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'xyPadOn']],
+  ['Arp Sparkle', 'Arp',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc1Octave: 1, osc2Wave: 'square',
+      osc2Octave: 2, mixOsc1: 7, mixOsc2: 2, filterCutoff: 10000, filterResonance: 1, envAttack: 0, envDecay: 5,
+      envSustain: 0, envRelease: 5.5, arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'updown',
+      arpOctaves: 3, bpm: 124, delaySync: true, delayDivision: '1/8t', delayFeedback: 0.45, delayMix: 0.3,
+      reverbSize: 8, reverbMix: 0.35 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Cinematic Arp Rise', 'Arp',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 25, osc2Octave: 1, osc2Detune: 8,
+      mixOsc1: 6, mixOsc2: 4, filterCutoff: 600, filterResonance: 3, filterEnvAttack: 9.5, filterEnvDecay: 9,
+      filterEnvSustain: 9, filterEnvRelease: 8, envAttack: 2, envDecay: 7, envSustain: 6, envRelease: 7,
+      arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'up', arpOctaves: 3, bpm: 96, delaySync: true,
+      delayDivision: '1/8', delayMix: 0.2, reverbSize: 8.5, reverbDecay: 4, reverbMix: 0.4 },
+    ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Funky Arp Pluck', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc2Detune: 5, mixOsc1: 7, mixOsc2: 4,
+      filterCutoff: 1200, filterResonance: 4, filterEnvDecay: 4.2, filterEnvSustain: 0, envAttack: 0,
+      envDecay: 4.8, envSustain: 0, envRelease: 3, arpOn: true, arpSync: true, arpDivision: '1/16',
+      arpMode: 'updown', bpm: 112, chorusRate: 1.5, chorusMix: 0.25 },
+    ['distOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Arp Growl Bass', 'Arp',
+    { masterVolume: -1.9, voiceMode: 'mono', osc1Octave: -1, osc2Wave: 'square', osc2Octave: -1, osc2Detune: 9,
+      mixOsc1: 7, mixOsc2: 5, filterCutoff: 600, filterResonance: 5, filterEnvDecay: 4.8, filterEnvSustain: 1.5,
+      envAttack: 0, envDecay: 5.5, envSustain: 5, envRelease: 3.5, arpOn: true, arpSync: true, arpDivision: '1/8',
+      arpMode: 'up', arpOctaves: 2, bpm: 124, distType: 'overdrive', distDrive: 6, distTone: 4.5, distMix: 0.45 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Retro Arp', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc2Octave: 1, osc2Detune: 6, mixOsc1: 7,
+      mixOsc2: 3, filterCutoff: 3500, filterResonance: 2, envAttack: 0, envDecay: 5.2, envSustain: 1,
+      envRelease: 4, bpm: 116, delaySync: true, delayDivision: '1/8', delayFeedback: 0.55, delayMix: 0.4 },
+    ['distOn', 'chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Space Arp Sequence', 'Arp',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 10, mixOsc1: 7,
+      mixOsc2: 4, filterCutoff: 4000, filterResonance: 2.5, envAttack: 0, envDecay: 6, envSustain: 2,
+      envRelease: 6, arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'random', arpOctaves: 2, bpm: 105,
+      flangerRate: 0.15, flangerDepth: 0.7, flangerFeedback: 0.6, flangerMix: 0.35, delaySync: true,
+      delayDivision: '1/8t', delayFeedback: 0.45, delayMix: 0.3, reverbSize: 8, reverbMix: 0.35 },
+    ['distOn', 'chorusOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Classic Analog Arp', 'Arp',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Wave: 'square', osc2Detune: 6, mixOsc1: 7, mixOsc2: 4,
+      filterCutoff: 2000, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 2, envAttack: 0, envDecay: 5.5,
+      envSustain: 3, envRelease: 4, arpOn: true, arpSync: false, arpRate: 7, arpMode: 'up', arpOctaves: 2,
+      bpm: 120, reverbMix: 0.15 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+
+  ['Folded Metal', 'FX',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Tune: 5,
+      osc2Detune: 13, mixOsc1: 7, mixOsc2: 5, filterCutoff: 6000, filterResonance: 3, envAttack: 0, envDecay: 7,
+      envSustain: 6, envRelease: 6, distType: 'fold', distDrive: 8, distTone: 7, distMix: 0.7, reverbMix: 0.2 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Space Flange', 'FX',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 15, mixOsc1: 7,
+      mixOsc2: 4, filterCutoff: 5000, filterResonance: 2, envAttack: 5, envDecay: 8, envSustain: 8,
+      envRelease: 8.5, flangerRate: 0.08, flangerDepth: 0.9, flangerFeedback: 0.85, flangerMix: 0.6,
+      reverbSize: 8, reverbDecay: 4, reverbMix: 0.35 },
+    ['distOn', 'chorusOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Noise Riser', 'FX',
+    { masterVolume: -4.4, voiceMode: 'poly', mixOsc1: 0, mixNoise: 8.1, noiseColor: 'white', filterCutoff: 2500,
+      filterResonance: 6, envAttack: 9.52, envDecay: 8.55, envRelease: 8.5, reverbSize: 6, reverbDecay: 2.19,
+      reverbMix: 0.35, delayMix: 0.15, delayTime: 0.35, delayFeedback: 0.4 },
+    ['distOn', 'chorusOn', 'flangerOn', 'eqOn', 'xyPadOn']],
+  ['Metallic Fold', 'FX',
+    { masterVolume: -4.4, voiceMode: 'poly', osc2Sync: true, osc2Tune: 9, osc2Octave: 1, mixOsc1: 4, mixOsc2: 7,
+      filterCutoff: 4500, filterResonance: 5, envAttack: 0, envDecay: 7, envSustain: 7, envRelease: 6,
+      distType: 'fold', distDrive: 7, distTone: 6, distMix: 0.6, flangerRate: 0.4, flangerDepth: 0.4,
+      flangerFeedback: 0.7, flangerMix: 0.3 },
+    ['chorusOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Flange Sweep', 'FX',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 20, osc2Detune: 9, mixOsc1: 7,
+      mixOsc2: 5, mixNoise: 1.5, noiseColor: 'white', filterCutoff: 6000, filterResonance: 2, envAttack: 4,
+      envDecay: 8, envSustain: 8, envRelease: 8, flangerRate: 0.12, flangerDepth: 1, flangerFeedback: 0.85,
+      flangerMix: 0.7 },
+    ['distOn', 'chorusOn', 'delayOn', 'reverbOn', 'eqOn', 'xyPadOn']],
+  ['Broken Radio', 'FX',
+    { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc2Detune: 20, mixOsc1: 6, mixOsc2: 4,
+      mixNoise: 3, noiseColor: 'white', filterMode: 'bandpass', filterCutoff: 1500, filterResonance: 4,
+      envAttack: 0, envDecay: 7, envSustain: 7, envRelease: 5, distType: 'bitcrush', distDrive: 6, distTone: 5,
+      distMix: 0.6, eqLowGain: -12, eqHighGain: -10 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'xyPadOn']],
+  ['Warped Tape', 'FX',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Wave: 'triangle', osc2Detune: -18, mixOsc1: 6, mixOsc2: 5,
+      filterCutoff: 2000, filterResonance: 1, envAttack: 1, envDecay: 7.5, envSustain: 7, envRelease: 6.5,
+      chorusRate: 0.3, chorusDepth: 0.9, chorusMix: 0.5, distType: 'tube', distDrive: 3, distTone: 4, distMix: 0.3,
+      delayTime: 0.42, delayFeedback: 0.45, delayMix: 0.25 },
+    ['flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Screech FX', 'FX',
+    { masterVolume: -4.4, voiceMode: 'mono', glide: 4, osc2Wave: 'square', osc2Sync: true, osc2Tune: 11,
+      osc2Octave: 1, mixOsc1: 3, mixOsc2: 8, filterCutoff: 3000, filterResonance: 8, filterEnvDecay: 7,
+      filterEnvSustain: 6, envAttack: 0, envDecay: 7, envSustain: 8, envRelease: 5, distType: 'hard', distDrive: 7,
+      distTone: 8, distMix: 0.5, delayTime: 0.25, delayFeedback: 0.4, delayMix: 0.2 },
+    ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Dark Drone', 'FX',
+    { masterVolume: -4.4, voiceMode: 'mono', osc1Wave: 'triangle', osc1Octave: -1, osc2Octave: -1, osc2Detune: 6,
+      mixOsc1: 7, mixOsc2: 4, mixSub: 4, filterCutoff: 350, filterResonance: 3, filterEnvSustain: 2, envAttack: 8,
+      envDecay: 9, envSustain: 9, envRelease: 9, reverbSize: 9, reverbDecay: 6, reverbMix: 0.4 },
+    ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'eqOn', 'xyPadOn']],
+  ['Telephone Voice', 'FX',
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Wave: 'square', osc2Detune: 5, mixOsc1: 7, mixOsc2: 4,
+      filterMode: 'bandpass', filterCutoff: 1500, filterResonance: 3, envAttack: 0, envDecay: 7, envSustain: 7,
+      envRelease: 5, distType: 'hard', distDrive: 4, distMix: 0.3, eqLowGain: -18, eqLowMidGain: -6,
+      eqHiMidGain: 6, eqHighGain: -18 },
+    ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'xyPadOn']],
+  ['Wind Noise', 'FX',
+    { masterVolume: -6, voiceMode: 'poly', mixOsc1: 0, mixNoise: 8, noiseColor: 'pink', filterMode: 'bandpass',
+      filterCutoff: 1200, filterResonance: 5, filterEnvAttack: 9, filterEnvDecay: 9.5, filterEnvSustain: 3,
+      envAttack: 8, envDecay: 9, envSustain: 9, envRelease: 9, chorusRate: 0.15, chorusDepth: 0.8, chorusMix: 0.3,
+      reverbSize: 8, reverbDecay: 3.5, reverbMix: 0.35 },
+    ['distOn', 'flangerOn', 'delayOn', 'eqOn', 'xyPadOn']],
+  ['Laser FX', 'FX',
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 2, osc1Wave: 'square', osc2Sync: true, osc2Tune: 12,
+      osc2Octave: 2, mixOsc1: 3, mixOsc2: 7, filterCutoff: 600, filterResonance: 7, filterEnvDecay: 4.8,
+      filterEnvSustain: 0, filterEnvRelease: 4, envAttack: 0, envDecay: 6, envSustain: 0, envRelease: 5,
+      delayTime: 0.15, delayFeedback: 0.55, delayMix: 0.3 },
+    ['distOn', 'chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+  ['Sci-Fi Sweep', 'FX',
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 30, osc2Wave: 'square', osc2Octave: 1,
+      osc2Detune: 11, mixOsc1: 6, mixOsc2: 5, filterCutoff: 200, filterResonance: 7, filterEnvAttack: 9.2,
+      filterEnvDecay: 9.5, filterEnvSustain: 8, filterEnvRelease: 9, envAttack: 6, envDecay: 9, envSustain: 8,
+      envRelease: 9, flangerRate: 0.06, flangerDepth: 0.8, flangerFeedback: 0.7, flangerMix: 0.4, reverbSize: 8,
+      reverbDecay: 4, reverbMix: 0.35 },
+    ['distOn', 'chorusOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
+];
+
+// Built over a snapshot of the defaults before anything can change the store.
+function buildFactoryPreset([name, category, values, off]) {
+  const data = snapshotParams();
+  Object.assign(data, values);
+  for (const id of off) data[id] = false;
+  return { name, category, data };
+}
+
+// Listed categories first, in their order; anything else after them. The sort is stable.
+function categoryRank(preset) {
+  const at = CATEGORY_ORDER.indexOf(preset.category);
+  return at < 0 ? 99 : at;
+}
+
+const PRESETS = FACTORY_PRESET_TABLE.map(buildFactoryPreset).sort((a, b) => categoryRank(a) - categoryRank(b));
+const FACTORY_PRESET_COUNT = PRESETS.length;
+
+// --- History -----------------------------------------------------------------------------------------
+
+const HISTORY_LIMIT = 60;
+const HISTORY_DELAY_MS = 150;
+
+// The entry at historyIdx matches the current setting. Starts with the defaults.
+const history = [snapshotParams()];
+let historyIdx = 0;
+let historyTimer = null;
+
+function updateUndoRedoButtons() {
+  const undo = document.getElementById('btnUndo');
+  const redo = document.getElementById('btnRedo');
+  if (undo) undo.classList.toggle('dimmed', historyIdx === 0);
+  if (redo) redo.classList.toggle('dimmed', historyIdx === history.length - 1);
+}
+
+function takeHistorySnapshot() {
+  historyTimer = null;
+  history.splice(historyIdx + 1);   // a new edit discards what could have been redone
+  history.push(snapshotParams());
+  historyIdx = history.length - 1;
+  if (history.length > HISTORY_LIMIT) {
+    history.shift();
+    historyIdx -= 1;
+  }
+  updateUndoRedoButtons();
+}
+
+// A burst of requests becomes one entry, of the values 150 ms after the last of them.
+function pushHistorySnapshot() {
+  if (historyTimer !== null) clearTimeout(historyTimer);
+  historyTimer = setTimeout(takeHistorySnapshot, HISTORY_DELAY_MS);
+}
+
+function undo() {
+  if (historyIdx <= 0) return;
+  historyIdx -= 1;
+  applySnapshot(history[historyIdx]);
+  updateUndoRedoButtons();
+}
+
+function redo() {
+  if (historyIdx >= history.length - 1) return;
+  historyIdx += 1;
+  applySnapshot(history[historyIdx]);
+  updateUndoRedoButtons();
+}
+
+// Hosted, the values read from the engine at load replace the page's defaults as the first entry, so
+// the first undo returns to what the engine had, not to values it never held. Only before any edit.
+function seedHistoryWithLoadedValues() {
+  if (history.length !== 1 || historyTimer !== null) return;
+  history[0] = snapshotParams();
+  updateUndoRedoButtons();
+}
+
+function initHistoryButtons() {
+  const undoButton = document.getElementById('btnUndo');
+  const redoButton = document.getElementById('btnRedo');
+  if (undoButton) undoButton.addEventListener('click', undo);
+  if (redoButton) redoButton.addEventListener('click', redo);
+  updateUndoRedoButtons();
+}
+
+// --- Loading a setting -------------------------------------------------------------------------------
+
+function groupValue(raw) {
+  return isFiniteNum(raw) ? Number(raw) : raw;
+}
+
+// Loads any subset of the parameters into the store, the controls, the preview and (hosted) the native
+// engine. Makes no history entry.
+function applySnapshot(snapshot) {
+  if (!snapshot || typeof snapshot !== 'object') return;
+  for (const id of Object.keys(snapshot)) {
+    if (Object.prototype.hasOwnProperty.call(params, id)) params[id] = snapshot[id];
+  }
+  document.querySelectorAll('[data-param]').forEach((el) => {
+    if (Object.prototype.hasOwnProperty.call(params, el.dataset.param)) updateControlVisual(el, params[el.dataset.param]);
+  });
+  document.querySelectorAll('[data-group]').forEach((group) => {
+    const value = params[group.dataset.group];
+    group.querySelectorAll('button[data-value]').forEach((btn) => {
+      btn.classList.toggle('active', groupValue(btn.dataset.value) === value);
+    });
+  });
+  const swaps = Array.from(document.querySelectorAll('.rate-div-swap[data-sync-toggle]'));
+  document.querySelectorAll('button[data-toggle]').forEach((btn) => {
+    const id = btn.dataset.toggle;
+    const on = params[id] === true;
+    btn.classList.toggle('active', on);
+    if (btn.classList.contains('section-switch')) setSectionBypass(btn, on);
+    for (const swap of swaps) {
+      if (swap.dataset.syncToggle === id) swap.classList.toggle('is-synced', on);
+    }
+  });
+  document.querySelectorAll('select[data-select-param]').forEach((sel) => {
+    const value = params[sel.dataset.selectParam];
+    if (value !== undefined) sel.value = String(value);
+  });
+  const bpmField = document.getElementById('bpmDisplay');
+  if (bpmField) bpmField.value = String(params.bpm);
+  if (typeof audioReady !== 'undefined' && audioReady && typeof applyAllParamsToAudio === 'function') {
+    applyAllParamsToAudio();
+  }
+  const pushAll = typeof bridgeFn === 'function' ? bridgeFn('pushAllParams') : null;
+  if (pushAll) pushAll(params);
+  redrawGraphs();
+  updateXYPadDot();
+}
+
+function redrawGraphs() {
+  if (typeof redrawEQ === 'function') redrawEQ();
+  if (typeof redrawDistFilterGraph === 'function') redrawDistFilterGraph();
+}
+
+function redrawPatchCables() {
+  if (typeof window.__redrawCables === 'function') window.__redrawCables();
+}
+
+function removeAllCables() {
+  if (typeof clearAllPatches === 'function') clearAllPatches();
+}
+
+// --- Preset bar --------------------------------------------------------------------------------------
+
+const USER_CATEGORY = 'Overig';
+const PRESET_STORAGE_KEY = 'vantaro_presets';
+const PRESET_NAME_MAX = 120;          // longer names are cut when saved and refused when read back
+const STORED_USER_PRESETS_MAX = 1000; // what is read back from storage, at most
+
+let presetIdx = 0;
+let presetFieldOpen = false;
+
+function currentPresetName() {
+  const preset = PRESETS[presetIdx];
+  return preset ? preset.name : '';
+}
+
+// Names are the user's text: shown as text, never as markup.
+function showPresetName() {
+  const display = document.getElementById('presetName');
+  if (display) display.textContent = currentPresetName();
+}
+
+function applyPreset(index) {
+  const n = PRESETS.length;
+  if (n === 0) return;
+  presetIdx = ((index % n) + n) % n;
+  showPresetName();
+  removeAllCables();
+  applySnapshot(PRESETS[presetIdx].data);
+  pushHistorySnapshot();
+}
+
+// The whole list, factory presets included and without categories; a refused write is ignored.
+function storePresets() {
+  try {
+    const list = PRESETS.map((p) => ({ name: p.name, data: p.data }));
+    window.localStorage.setItem(PRESET_STORAGE_KEY, JSON.stringify(list));
+  } catch (err) { /* kept for this page's life only */ }
+}
+
+function openPresetField() {
+  const bar = document.getElementById('presetBar');
+  const field = document.getElementById('presetInput');
+  if (!bar || !field) return;
+  presetFieldOpen = true;
+  field.value = currentPresetName();
+  field.hidden = false;
+  bar.classList.add('saving');
+  field.focus();
+  field.select();
+}
+
+function closePresetField() {
+  presetFieldOpen = false;
+  const bar = document.getElementById('presetBar');
+  const field = document.getElementById('presetInput');
+  if (bar) bar.classList.remove('saving');
+  if (field) field.hidden = true;
+}
+
+// Each opening saves at most once: the field is closed before anything else happens.
+function commitPresetField() {
+  if (!presetFieldOpen) return;
+  const field = document.getElementById('presetInput');
+  const name = field ? field.value.trim().slice(0, PRESET_NAME_MAX).trim() : '';
+  closePresetField();
+  if (name === '') return;
+  PRESETS.push({ name, data: snapshotParams() });
+  presetIdx = PRESETS.length - 1;
+  showPresetName();
+  storePresets();
+}
+
+// --- Stored user presets -----------------------------------------------------------------------------
+
+// What a stored value may be, read from the page itself: a switch is a boolean; a button group or a
+// select holds one of its own values; a number lies in its control's range (or the graph's, or the
+// tempo field's). Null when the page has no rule for the parameter.
+function storedValueRule(id) {
+  const fallback = PARAM_DEFAULTS[id];
+  if (typeof fallback === 'boolean') return { kind: 'switch' };
+  const group = document.querySelector(`[data-group="${id}"]`);
+  if (group) {
+    return { kind: 'choice', row: Array.from(group.querySelectorAll('button[data-value]'), (b) => groupValue(b.dataset.value)) };
+  }
+  const select = document.querySelector(`select[data-select-param="${id}"]`);
+  if (select) {
+    const numeric = select.dataset.numeric === 'true';
+    return { kind: 'choice', row: Array.from(select.options, (o) => (numeric ? Number(o.value) : o.value)) };
+  }
+  for (const el of document.querySelectorAll(`[data-param="${id}"]`)) {
+    const min = numAttr(el, 'min');
+    const max = numAttr(el, 'max');
+    if (Number.isFinite(min) && Number.isFinite(max)) return { kind: 'number', min, max };
+  }
+  const range = graphParamRange(id);
+  return range ? { kind: 'number', min: range[0], max: range[1] } : null;
+}
+
+function graphParamRange(id) {
+  if (id === 'bpm') return [BPM_MIN, BPM_MAX];
+  if (typeof EQ_BANDS !== 'undefined') {
+    for (const band of EQ_BANDS) {
+      if (id === band.freq) return band.freqRange;
+      if (id === band.q) return band.qRange;
+      if (id === band.gain) return [-EQ_DB_RANGE, EQ_DB_RANGE];
+    }
+  }
+  if (id === 'distFilterFreq' && typeof EQ_F_MIN !== 'undefined') return [EQ_F_MIN, EQ_F_MAX];
+  if (id === 'distFilterRes' && typeof DIST_RES_MAX !== 'undefined') return [0, DIST_RES_MAX];
+  return null;
+}
+
+// The accepted value, or undefined when the stored one does not fit the parameter.
+function acceptStoredValue(rule, value) {
+  if (!rule) return undefined;
+  if (rule.kind === 'switch') return typeof value === 'boolean' ? value : undefined;
+  if (rule.kind === 'choice') return rule.row.includes(value) ? value : undefined;
+  if (typeof value !== 'number' || !Number.isFinite(value)) return undefined;
+  return clamp(value, rule.min, rule.max);
+}
+
+function isPlainObject(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+// A stored entry as a preset, or null when it is not one. Values that do not fit keep their defaults.
+function readStoredPreset(entry, rules) {
+  if (!isPlainObject(entry) || typeof entry.name !== 'string' || !isPlainObject(entry.data)) return null;
+  const name = entry.name.trim();
+  if (name === '' || name.length > PRESET_NAME_MAX) return null;
+  const data = Object.assign({}, PARAM_DEFAULTS);
+  for (const id of Object.keys(entry.data)) {
+    if (!Object.prototype.hasOwnProperty.call(PARAM_DEFAULTS, id)) continue;
+    const value = acceptStoredValue(rules.get(id), entry.data[id]);
+    if (value !== undefined) data[id] = value;
+  }
+  return { name, data };
+}
+
+function sameValues(a, b) {
+  return Object.keys(PARAM_DEFAULTS).every((id) => a[id] === b[id]);
+}
+
+function isFactoryCopy(preset) {
+  return PRESETS.slice(0, FACTORY_PRESET_COUNT).some((f) => f.name === preset.name && sameValues(f.data, preset.data));
+}
+
+// The stored list repeats the factory presets ahead of the user's own. Those, and any exact copy of a
+// factory preset, are the page's own table; everything else comes back as a user preset. Storage that
+// cannot be read leaves the factory presets alone.
+function loadStoredPresets() {
+  let list;
+  try {
+    const text = window.localStorage.getItem(PRESET_STORAGE_KEY);
+    if (typeof text !== 'string') return;
+    list = JSON.parse(text);
+  } catch (err) {
+    return;
+  }
+  if (!Array.isArray(list)) return;
+  const rules = new Map(Object.keys(PARAM_DEFAULTS).map((id) => [id, storedValueRule(id)]));
+  let leadingFactory = true;
+  let added = 0;
+  for (let i = 0; i < list.length && added < STORED_USER_PRESETS_MAX; i += 1) {
+    const entry = list[i];
+    if (leadingFactory && i < FACTORY_PRESET_COUNT && isPlainObject(entry) && entry.name === PRESETS[i].name) continue;
+    leadingFactory = false;
+    const preset = readStoredPreset(entry, rules);
+    if (!preset || isFactoryCopy(preset)) continue;
+    PRESETS.push(preset);
+    added += 1;
+  }
+}
+
+// --- Preset list -------------------------------------------------------------------------------------
+
+const PRESET_LIST_GAP = 6;
+const PRESET_LIST_MIN_WIDTH = 220;
+
+let presetListOverlay = null;
+let presetListOutsideClick = null;
+
+function closePresetList() {
+  if (!presetListOverlay) return;
+  presetListOverlay.remove();
+  presetListOverlay = null;
+  if (presetListOutsideClick) document.removeEventListener('click', presetListOutsideClick);
+  presetListOutsideClick = null;
+}
+
+function chooseListedPreset(index) {
+  closePresetList();
+  applyPreset(index);
+}
+
+// Rebuilt from scratch on every change of the search text; returns the indices shown, in order.
+function renderPresetList(body, searchText) {
+  const query = searchText.trim().toLowerCase();
+  body.replaceChildren();
+  const shown = [];
+  let lastCategory = null;
+  PRESETS.forEach((preset, index) => {
+    const category = preset.category || USER_CATEGORY;
+    if (query !== '' && !preset.name.toLowerCase().includes(query) && !category.toLowerCase().includes(query)) return;
+    if (category !== lastCategory) {
+      const divider = document.createElement('div');
+      divider.className = 'preset-divider';
+      divider.textContent = category;
+      body.appendChild(divider);
+      lastCategory = category;
+    }
+    const row = document.createElement('div');
+    row.className = 'preset-item';
+    if (index === presetIdx) row.classList.add('current');
+    row.textContent = preset.name;
+    row.addEventListener('click', () => chooseListedPreset(index));
+    body.appendChild(row);
+    shown.push(index);
+  });
+  if (shown.length === 0) {
+    const empty = document.createElement('div');
+    empty.className = 'preset-empty hint';
+    empty.textContent = 'Niets gevonden';
+    body.appendChild(empty);
+  }
+  return shown;
+}
+
+function togglePresetList() {
+  if (presetListOverlay) {
+    closePresetList();
+    return;
+  }
+  const anchor = document.getElementById('presetName');
+  if (!anchor) return;
+  const box = anchor.getBoundingClientRect();
+  const overlay = document.createElement('div');
+  overlay.id = 'presetListOverlay';
+  overlay.style.position = 'fixed';
+  overlay.style.left = box.left + 'px';
+  overlay.style.top = (box.bottom + PRESET_LIST_GAP) + 'px';
+  overlay.style.minWidth = Math.max(box.width, PRESET_LIST_MIN_WIDTH) + 'px';
+
+  const search = document.createElement('input');
+  search.type = 'text';
+  search.className = 'preset-search field';
+  search.spellcheck = false;
+  search.placeholder = 'Zoek op naam of soort';
+  const body = document.createElement('div');
+  body.className = 'preset-list-items';
+  overlay.append(search, body);
+
+  let shown = renderPresetList(body, '');
+  search.addEventListener('input', () => { shown = renderPresetList(body, search.value); });
+  search.addEventListener('keydown', (e) => {
+    e.stopPropagation();
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      closePresetList();
+    } else if (e.key === 'Enter') {
+      e.preventDefault();
+      if (shown.length > 0) chooseListedPreset(shown[0]);
+      else closePresetList();
+    }
+  });
+  search.addEventListener('keypress', (e) => e.stopPropagation());
+
+  document.body.appendChild(overlay);
+  presetListOverlay = overlay;
+  search.focus();
+  // From the next turn on, so the click that opened the list does not close it.
+  setTimeout(() => {
+    if (presetListOverlay !== overlay) return;
+    presetListOutsideClick = (e) => {
+      if (!overlay.contains(e.target)) closePresetList();
+    };
+    document.addEventListener('click', presetListOutsideClick);
+  }, 0);
+}
+
+function initPresetBar() {
+  loadStoredPresets();
+  const prev = document.getElementById('presetPrev');
+  const next = document.getElementById('presetNext');
+  const display = document.getElementById('presetName');
+  const save = document.getElementById('btnSave');
+  const field = document.getElementById('presetInput');
+  if (prev) prev.addEventListener('click', () => applyPreset(presetIdx - 1));
+  if (next) next.addEventListener('click', () => applyPreset(presetIdx + 1));
+  if (display) {
+    display.addEventListener('click', (e) => {
+      e.stopPropagation();
+      togglePresetList();
+    });
+  }
+  if (save) {
+    // Pressing Save while the field is open keeps the focus in the field: the click commits, once.
+    save.addEventListener('mousedown', (e) => { if (presetFieldOpen) e.preventDefault(); });
+    save.addEventListener('click', () => {
+      if (presetFieldOpen) commitPresetField();
+      else openPresetField();
+    });
+  }
+  if (field) {
+    field.maxLength = PRESET_NAME_MAX;
+    field.addEventListener('keydown', (e) => {
+      e.stopPropagation();   // typing a name plays no notes
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        commitPresetField();
+      } else if (e.key === 'Escape') {
+        e.preventDefault();
+        closePresetField();
+      }
+    });
+    field.addEventListener('keypress', (e) => e.stopPropagation());
+    field.addEventListener('blur', (e) => {
+      if (save && e.relatedTarget === save) return;   // the Save click commits
+      commitPresetField();
+    });
+  }
+  showPresetName();
+}
+
+// --- A/B ---------------------------------------------------------------------------------------------
+
+const AB_LETTERS = ['A', 'B'];
+const abSlots = [null, null];
+let abSlot = 0;
+
+function currentCables() {
+  return typeof patchConnections !== 'undefined' ? patchConnections.map((c) => [c.sourceId, c.destId]) : [];
+}
+
+function captureAbState() {
+  return { params: snapshotParams(), presetIdx, patches: currentCables() };
+}
+
+function markJackConnected(name) {
+  const jack = document.querySelector(`.module-patchbay .jack[data-jack="${name}"]`);
+  if (jack) jack.classList.add('connected');
+}
+
+function restoreAbSlot(record) {
+  removeAllCables();
+  applySnapshot(record.params);
+  presetIdx = record.presetIdx;
+  showPresetName();
+  if (typeof connectPatch === 'function') {
+    for (const [source, dest] of record.patches) {
+      if (connectPatch(source, dest)) {
+        markJackConnected(source);
+        markJackConnected(dest);
+      }
+    }
+  }
+  redrawPatchCables();
+}
+
+// The accent turns cooler while B is in use; the graphs and cables read their colours from the root.
+function renderAbButtons() {
+  AB_LETTERS.forEach((letter, i) => {
+    const button = document.getElementById('abSlot' + letter);
+    if (!button) return;
+    button.classList.toggle('on', i === abSlot);
+    button.title = (i === abSlot ? 'Je zit in ' : 'Naar ') + letter;
+  });
+  document.documentElement.classList.toggle('slot-b', abSlot === 1);
+  redrawGraphs();
+  redrawPatchCables();
+}
+
+function selectAbSlot(index) {
+  if (index === abSlot || (index !== 0 && index !== 1)) return;
+  abSlots[abSlot] = captureAbState();
+  if (!abSlots[index]) abSlots[index] = captureAbState();   // B starts as a copy of A
+  abSlot = index;
+  restoreAbSlot(abSlots[index]);
+  renderAbButtons();
+  pushHistorySnapshot();
+}
+
+function initAbButtons() {
+  AB_LETTERS.forEach((letter, i) => {
+    const button = document.getElementById('abSlot' + letter);
+    if (button) button.addEventListener('click', () => selectAbSlot(i));
+  });
+  renderAbButtons();
+}
+
+// =====================================================================================================
 // MENU
 // =====================================================================================================
 
@@ -3279,50 +4245,12 @@ function bindKeyboardInput() {
   });
 }
 
-// Stand-in for the presets' snapshot loader while the page has none: the same steps, for a load.
-function loadSnapshotIntoPage(snapshot) {
-  for (const [id, value] of Object.entries(snapshot)) {
-    if (Object.prototype.hasOwnProperty.call(params, id)) params[id] = value;
-  }
-  document.querySelectorAll('[data-param]').forEach((el) => updateControlVisual(el, params[el.dataset.param]));
-  document.querySelectorAll('[data-group]').forEach((group) => {
-    const value = params[group.dataset.group];
-    group.querySelectorAll('button[data-value]').forEach((btn) => {
-      const raw = btn.dataset.value;
-      btn.classList.toggle('active', (isFiniteNum(raw) ? Number(raw) : raw) === value);
-    });
-  });
-  document.querySelectorAll('button[data-toggle]').forEach((btn) => {
-    const id = btn.dataset.toggle;
-    const on = params[id] === true;
-    btn.classList.toggle('active', on);
-    if (btn.classList.contains('section-switch')) setSectionBypass(btn, on);
-    document.querySelectorAll('.rate-div-swap[data-sync-toggle]').forEach((swap) => {
-      if (swap.dataset.syncToggle === id) swap.classList.toggle('is-synced', on);
-    });
-  });
-  document.querySelectorAll('select[data-select-param]').forEach((sel) => {
-    const value = params[sel.dataset.selectParam];
-    if (value !== undefined) sel.value = String(value);
-  });
-  const bpmField = document.getElementById('bpmDisplay');
-  if (bpmField) bpmField.value = String(params.bpm);
-  if (typeof audioReady !== 'undefined' && audioReady && typeof applyAllParamsToAudio === 'function') {
-    applyAllParamsToAudio();
-  }
-  const bridge = bridgeFn('pushAllParams');
-  if (bridge) bridge(params);
-  if (typeof redrawEQ === 'function') redrawEQ();
-  if (typeof redrawDistFilterGraph === 'function') redrawDistFilterGraph();
-  updateXYPadDot();
-}
-
 // Hosted, the page shows the engine's values and cables as they are now.
 function restoreNativeState() {
   whenNativeAnswers('getAllParamsFn', (snapshot) => {
     if (!snapshot || typeof snapshot !== 'object') return;
     if (typeof applySnapshot === 'function') applySnapshot(snapshot);
-    else loadSnapshotIntoPage(snapshot);
+    if (typeof seedHistoryWithLoadedValues === 'function') seedHistoryWithLoadedValues();
   });
   whenNativeAnswers('getPatchConnectionsFn', (pairs) => {
     if (!Array.isArray(pairs) || pairs.length === 0) return;
