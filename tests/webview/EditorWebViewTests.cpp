@@ -80,6 +80,17 @@ namespace
             return arrived;
         }
 
+        // The window that has the input focus now.
+        unsigned long focusedWindow()
+        {
+            ::Window focused = 0;
+            int revert = 0;
+            XGetInputFocus (display, &focused, &revert);
+            return (unsigned long) focused;
+        }
+
+        unsigned long id() const noexcept { return (unsigned long) window; }
+
         bool isValid() const noexcept { return display != nullptr && window != 0; }
         void* handle() const noexcept { return (void*) (juce::pointer_sized_uint) window; }
 
@@ -425,9 +436,15 @@ TEST_F (EditorInWebView, GiveFocusToHostHandsTheXFocusToTheHostsWindow)
     std::this_thread::sleep_for (300ms);
     hostWindow->takeFocusArrival();
 
+    EXPECT_NE (hostWindow->focusedWindow(), hostWindow->id());
+
     EXPECT_TRUE (callNative ("giveFocusToHost").isVoid());
     std::this_thread::sleep_for (100ms);
     EXPECT_TRUE (hostWindow->takeFocusArrival());
+
+    // It stays there: the web view's own reaction to losing the focus must not win it back.
+    std::this_thread::sleep_for (500ms);
+    EXPECT_EQ (hostWindow->focusedWindow(), hostWindow->id());
 
     // The editor's own focus is given away first, whatever the window system does next.
     bool focusedAfterHandOver = true;
