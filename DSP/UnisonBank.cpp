@@ -1,7 +1,8 @@
 // Both sides of every lane select are computed anyway; telling GCC that float operations don't trap lets it
-// turn the selects into vector blends instead of branches. IEEE results are unchanged.
+// turn the selects into vector blends instead of branches, and without jump threading it keeps the one BLEP
+// division per lane instead of duplicating it into both branches. IEEE results are unchanged.
 #if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC optimize ("no-trapping-math")
+ #pragma GCC optimize ("no-trapping-math", "no-thread-jumps")
 #endif
 
 #include "UnisonBank.h"
