@@ -386,6 +386,7 @@ function updateControlVisual(el, value) {
 
 function updateAllControlsForParam(id) {
   document.querySelectorAll(`[data-param="${id}"]`).forEach((el) => updateControlVisual(el, params[id]));
+  if (typeof refreshGraphsForParam === 'function') refreshGraphsForParam(id);
 }
 
 // --- Knobs, faders and wheels ------------------------------------------------------------------------
@@ -482,6 +483,7 @@ function initButtonGroups() {
         const raw = btn.dataset.value;
         params[id] = isFiniteNum(raw) ? Number(raw) : raw;
         applyToPreview(id);
+        updateAllControlsForParam(id);
         pushToNative(id, params[id]);
         recordHistory();
       });
@@ -509,6 +511,7 @@ function initToggleButtons() {
         if (swap.dataset.syncToggle === id) swap.classList.toggle('is-synced', on);
       });
       applyToPreview(id);
+      updateAllControlsForParam(id);
       pushToNative(id, on);
       recordHistory();
     });
@@ -523,6 +526,7 @@ function initDivisionSelects() {
       startPreviewAudio();
       params[id] = sel.dataset.numeric === 'true' ? Number(sel.value) : sel.value;
       applyToPreview(id);
+      updateAllControlsForParam(id);
       pushToNative(id, params[id]);
       recordHistory();
     });
@@ -2219,7 +2223,6 @@ function rebuildEQChain() {
     updateEQHighParams();
     last.connect(eqOut);
   }
-  redrawEQ();
 }
 
 // --- Building ------------------------------------------------------------------------------------------
@@ -2433,9 +2436,9 @@ function applyEffectParamToAudio(name) {
     case 'distDrive': case 'distType': case 'distStereo': applyDistCurves(); break;
     case 'distOversample': applyDistOversample(); break;
     case 'distTone': smoothTo(distTone.frequency, DIST_TONE_MIN_HZ + value / 10 * DIST_TONE_SPAN_HZ); break;
-    case 'distFilterOn': updateDistFilterRouting(); redrawDistFilterGraph(); break;
-    case 'distFilterType': case 'distFilterRes': applyDistFilterTypeAndQ(); redrawDistFilterGraph(); break;
-    case 'distFilterFreq': smoothTo(distFilter.frequency, Number(value)); redrawDistFilterGraph(); break;
+    case 'distFilterOn': updateDistFilterRouting(); break;
+    case 'distFilterType': case 'distFilterRes': applyDistFilterTypeAndQ(); break;
+    case 'distFilterFreq': smoothTo(distFilter.frequency, Number(value)); break;
     case 'distOn': case 'distMix': applyWetDry(distWet, distDry, params.distOn, params.distMix); break;
     case 'delayTime': case 'delaySync': case 'delayDivision': case 'bpm': applyDelayTime(); break;
     case 'delayFeedback': smoothTo(delayFeedbackGain.gain, Number(value)); break;
@@ -2722,6 +2725,12 @@ function redrawEQ() {
   });
 }
 
+// The graphs show the store, like every other control of their parameters, whether or not the preview runs.
+function refreshGraphsForParam(id) {
+  if (id.startsWith('eq')) redrawEQ();
+  else if (id.startsWith('distFilter')) redrawDistFilterGraph();
+}
+
 function redrawDistFilterGraph() {
   if (!distFilterSvgEls) return;
   const d = curvePathData(DIST_CURVE_POINTS, distFilterDbAt);
@@ -2977,9 +2986,9 @@ const FACTORY_PRESET_TABLE = [
     ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'eqOn', 'xyPadOn']],
   ['Analog Fuzz Bass', 'Bass',
     { masterVolume: -1.9, voiceMode: 'mono', glide: 1.5, osc1Octave: -1, osc2Octave: -1, osc2Detune: -9,
-      mixOsc1: 7, mixOsc2: 6, filterCutoff: 700, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 3,
+      mixOsc1: 5.5, mixOsc2: 4, filterCutoff: 700, filterResonance: 3, filterEnvDecay: 5, filterEnvSustain: 3,
       envAttack: 0, envDecay: 6.5, envSustain: 7.5, envRelease: 4.5, distType: 'tube', distDrive: 6.5, distTone: 5,
-      distMix: 0.55, eqLowGain: 3 },
+      distMix: 0.55, eqLowGain: 2},
     ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'xyPadOn']],
   ['Deep Sub', 'Bass',
     { masterVolume: -3.1, voiceMode: 'mono', osc1Wave: 'triangle', osc1Octave: -1, mixOsc1: 8, mixSub: 6,
@@ -3004,9 +3013,9 @@ const FACTORY_PRESET_TABLE = [
       lfo2Rate: 3, lfo2Shape: 'sine', lfo2Amount: 12 },
     ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Distorted Growl', 'Bass',
-    { masterVolume: -1.9, voiceMode: 'mono', osc1Octave: -1, osc2Detune: 14, mixOsc1: 7, mixOsc2: 4,
-      filterCutoff: 900, filterResonance: 6, filterEnvDecay: 5.5, filterEnvSustain: 3, envAttack: 0, envDecay: 6.5,
-      envSustain: 8, envRelease: 4.5, distType: 'fold', distDrive: 6, distTone: 5, distMix: 0.5 },
+    { masterVolume: -1.9, voiceMode: 'mono', osc1Octave: -1, osc2Octave: -1, osc2Detune: 7, mixOsc1: 7, mixOsc2: 4,
+      filterCutoff: 600, filterResonance: 6, filterEnvDecay: 5.5, filterEnvSustain: 3, envAttack: 0, envDecay: 6.5,
+      envSustain: 8, envRelease: 4.5, distType: 'overdrive', distDrive: 6, distTone: 5, distMix: 0.5 },
     ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
 
   ['Purpose', 'Lead',
@@ -3046,10 +3055,10 @@ const FACTORY_PRESET_TABLE = [
       envSustain: 2, envRelease: 4, distType: 'hard', distDrive: 6.5, distTone: 5, distMix: 0.5 },
     ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Resonant Jet', 'Lead',
-    { masterVolume: -3.1, voiceMode: 'mono', glide: 2.5, osc1Voices: 3, osc1Spread: 18, mixOsc1: 8,
-      filterCutoff: 1200, filterResonance: 7, filterEnvAttack: 3, filterEnvDecay: 8, filterEnvSustain: 5,
+    { masterVolume: -3.1, voiceMode: 'mono', glide: 2.5, osc1Voices: 3, osc1Spread: 18, mixOsc1: 6,
+      filterCutoff: 1200, filterResonance: 6, filterEnvAttack: 3, filterEnvDecay: 8, filterEnvSustain: 5,
       envAttack: 0.5, envDecay: 7, envSustain: 8, envRelease: 5.5, flangerRate: 0.2, flangerDepth: 0.7,
-      flangerFeedback: 0.8, flangerMix: 0.5, reverbMix: 0.12 },
+      flangerFeedback: 0.7, flangerMix: 0.5, reverbMix: 0.12 },
     ['distOn', 'chorusOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Screamer Lead', 'Lead',
     { masterVolume: -3.1, voiceMode: 'mono', glide: 1, osc2Wave: 'square', osc2Octave: 1, osc2Detune: 5,
@@ -3058,13 +3067,13 @@ const FACTORY_PRESET_TABLE = [
       distTone: 7.5, distMix: 0.55, delayTime: 0.36, delayFeedback: 0.35, delayMix: 0.18 },
     ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Fuzzed Lead', 'Lead',
-    { masterVolume: -3.1, voiceMode: 'mono', osc1Wave: 'square', osc2Detune: 8, mixOsc1: 8, mixOsc2: 3,
+    { masterVolume: -3.1, voiceMode: 'mono', osc1Wave: 'square', osc2Detune: 8, mixOsc1: 6.5, mixOsc2: 2.5,
       filterCutoff: 2800, filterResonance: 2.5, envAttack: 0, envDecay: 7, envSustain: 8, envRelease: 5,
       distType: 'hard', distDrive: 8.5, distTone: 6, distMix: 0.65, reverbSize: 4, reverbMix: 0.12 },
     ['chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Thick Unison Fuzz', 'Lead',
     { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 5, osc1Spread: 30, osc2Detune: 12, osc2Voices: 3,
-      osc2Spread: 25, mixOsc1: 7, mixOsc2: 5, filterCutoff: 2200, filterResonance: 2, envAttack: 0.5, envDecay: 7,
+      osc2Spread: 25, mixOsc1: 4, mixOsc2: 2.5, filterCutoff: 2200, filterResonance: 2, envAttack: 0.5, envDecay: 7,
       envSustain: 8, envRelease: 5.5, distType: 'soft', distDrive: 6, distTone: 5.5, distMix: 0.5, chorusMix: 0.25 },
     ['flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
 
@@ -3081,12 +3090,12 @@ const FACTORY_PRESET_TABLE = [
     ['distOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Unison Stack', 'Pad',
     { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 7, osc1Spread: 35, osc2Detune: 8, osc2Voices: 5,
-      osc2Spread: 30, mixOsc1: 7, mixOsc2: 5, filterCutoff: 4000, filterResonance: 1.5, envAttack: 6, envDecay: 8,
+      osc2Spread: 30, mixOsc1: 4.5, mixOsc2: 3, filterCutoff: 4000, filterResonance: 1.5, envAttack: 6, envDecay: 8,
       envSustain: 8, envRelease: 8, reverbSize: 6, reverbDecay: 2.8, reverbMix: 0.25 },
     ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Ambient Wash', 'Pad',
-    { masterVolume: -4.4, voiceMode: 'poly', osc2Wave: 'triangle', osc2Octave: 1, osc2Detune: 7, mixOsc1: 5,
-      mixOsc2: 6, mixNoise: 1.5, filterCutoff: 2000, filterResonance: 1.5, filterEnvAttack: 8, filterEnvDecay: 9,
+    { masterVolume: -4.4, voiceMode: 'poly', osc2Wave: 'triangle', osc2Octave: 1, osc2Detune: 7, mixOsc1: 3.5,
+      mixOsc2: 4, mixNoise: 1, filterCutoff: 2000, filterResonance: 1.5, filterEnvAttack: 8, filterEnvDecay: 9,
       filterEnvSustain: 5, envAttack: 9, envDecay: 9, envSustain: 8, envRelease: 9.5, delayTime: 0.5,
       delayFeedback: 0.5, delayMix: 0.3, reverbSize: 9, reverbDecay: 6, reverbMix: 0.45 },
     ['distOn', 'chorusOn', 'flangerOn', 'eqOn', 'xyPadOn']],
@@ -3103,20 +3112,20 @@ const FACTORY_PRESET_TABLE = [
       reverbSize: 6, reverbDecay: 2.5, reverbMix: 0.25 },
     ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Analog Brass', 'Pad',
-    { masterVolume: -3.1, voiceMode: 'poly', osc2Detune: 7, mixOsc1: 7, mixOsc2: 6, filterCutoff: 900,
+    { masterVolume: -3.1, voiceMode: 'poly', osc2Detune: 7, mixOsc1: 5.5, mixOsc2: 4.5, filterCutoff: 900,
       filterResonance: 1.5, filterEnvAttack: 4.5, filterEnvDecay: 6.5, filterEnvSustain: 5, filterEnvRelease: 5,
-      envAttack: 3.5, envDecay: 7, envSustain: 8, envRelease: 5, reverbSize: 5, reverbMix: 0.15 },
+      envAttack: 4.5, envDecay: 7, envSustain: 8, envRelease: 5, reverbSize: 5, reverbMix: 0.15 },
     ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Airy Pad', 'Pad',
-    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 6, mixOsc1: 7,
-      mixOsc2: 3, mixNoise: 2, noiseColor: 'white', filterCutoff: 6000, filterResonance: 1, envAttack: 8,
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 6, mixOsc1: 5,
+      mixOsc2: 2.5, mixNoise: 1.5, noiseColor: 'white', filterCutoff: 6000, filterResonance: 1, envAttack: 8,
       envDecay: 8.5, envSustain: 8, envRelease: 9, reverbSize: 8, reverbDecay: 4.5, reverbMix: 0.4, eqHighGain: 3 },
     ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'xyPadOn']],
   ['Big Room Pad', 'Pad',
-    { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 9, osc1Spread: 45, osc2Octave: 1, osc2Detune: 5,
-      osc2Voices: 5, osc2Spread: 40, mixOsc1: 7, mixOsc2: 4, filterCutoff: 5000, filterResonance: 1, envAttack: 5,
+    { masterVolume: -4.4, voiceMode: 'unison', osc1Voices: 7, osc1Spread: 45, osc2Octave: 1, osc2Detune: 5,
+      osc2Voices: 5, osc2Spread: 40, mixOsc1: 3, mixOsc2: 1.5, filterCutoff: 5000, filterResonance: 1, envAttack: 5,
       envDecay: 8, envSustain: 8.5, envRelease: 8.5, delaySync: true, delayDivision: '1/4', delayFeedback: 0.35,
-      delayMix: 0.2, reverbSize: 9, reverbDecay: 5, reverbMix: 0.4 },
+      delayMix: 0.2, reverbSize: 9, reverbDecay: 5, reverbMix: 0.3},
     ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
 
   ['Pluck Bell', 'Keys',
@@ -3127,7 +3136,7 @@ const FACTORY_PRESET_TABLE = [
   ['Crunchy Keys', 'Keys',
     { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc2Octave: 1, osc2Detune: 4, mixOsc1: 7,
       mixOsc2: 3, filterCutoff: 2500, filterResonance: 2, filterEnvDecay: 5.5, filterEnvSustain: 2, envAttack: 0,
-      envDecay: 6.5, envSustain: 4, envRelease: 5, distType: 'tube', distDrive: 5, distTone: 6, distMix: 0.4,
+      envDecay: 6.5, envSustain: 2, envRelease: 5, distType: 'tube', distDrive: 4, distTone: 6, distMix: 0.4,
       chorusMix: 0.25 },
     ['flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Glass Keys', 'Keys',
@@ -3197,7 +3206,7 @@ const FACTORY_PRESET_TABLE = [
       arpOctaves: 2, bpm: 90, chorusDepth: 0.5, chorusMix: 0.4, reverbSize: 8, reverbDecay: 4, reverbMix: 0.4 },
     ['distOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Acid Arp Squelch', 'Arp',
-    { masterVolume: -3.1, voiceMode: 'poly', mixOsc1: 8, filterCutoff: 400, filterResonance: 7.5,
+    { masterVolume: -3.1, voiceMode: 'poly', mixOsc1: 6, filterCutoff: 400, filterResonance: 7.5,
       filterEnvDecay: 4.6, filterEnvSustain: 0.5, envAttack: 0, envDecay: 5.5, envSustain: 4, envRelease: 3.5,
       arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'updown', arpOctaves: 2, bpm: 126,
       distType: 'overdrive', distDrive: 5, distTone: 6, distMix: 0.35, delaySync: true, delayDivision: '1/8t',
@@ -3257,7 +3266,7 @@ const FACTORY_PRESET_TABLE = [
     ['distOn', 'chorusOn', 'flangerOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Cinematic Arp Rise', 'Arp',
     { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 25, osc2Octave: 1, osc2Detune: 8,
-      mixOsc1: 6, mixOsc2: 4, filterCutoff: 600, filterResonance: 3, filterEnvAttack: 9.5, filterEnvDecay: 9,
+      mixOsc1: 5, mixOsc2: 3, filterCutoff: 600, filterResonance: 3, filterEnvAttack: 9.5, filterEnvDecay: 9,
       filterEnvSustain: 9, filterEnvRelease: 8, envAttack: 2, envDecay: 7, envSustain: 6, envRelease: 7,
       arpOn: true, arpSync: true, arpDivision: '1/16', arpMode: 'up', arpOctaves: 3, bpm: 96, delaySync: true,
       delayDivision: '1/8', delayMix: 0.2, reverbSize: 8.5, reverbDecay: 4, reverbMix: 0.4 },
@@ -3295,13 +3304,13 @@ const FACTORY_PRESET_TABLE = [
 
   ['Folded Metal', 'FX',
     { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'triangle', osc2Wave: 'square', osc2Tune: 5,
-      osc2Detune: 13, mixOsc1: 7, mixOsc2: 5, filterCutoff: 6000, filterResonance: 3, envAttack: 0, envDecay: 7,
-      envSustain: 6, envRelease: 6, distType: 'fold', distDrive: 8, distTone: 7, distMix: 0.7, reverbMix: 0.2 },
+      osc2Detune: 13, mixOsc1: 4, mixOsc2: 2.5, filterCutoff: 6000, filterResonance: 3, envAttack: 0, envDecay: 7,
+      envSustain: 6, envRelease: 6, distType: 'fold', distDrive: 8, distTone: 7, distMix: 0.6, reverbMix: 0.2 },
     ['chorusOn', 'flangerOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Space Flange', 'FX',
-    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 15, mixOsc1: 7,
-      mixOsc2: 4, filterCutoff: 5000, filterResonance: 2, envAttack: 5, envDecay: 8, envSustain: 8,
-      envRelease: 8.5, flangerRate: 0.08, flangerDepth: 0.9, flangerFeedback: 0.85, flangerMix: 0.6,
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Wave: 'triangle', osc2Octave: 1, osc2Detune: 15, mixOsc1: 4.5,
+      mixOsc2: 2.5, filterCutoff: 5000, filterResonance: 2, envAttack: 5, envDecay: 8, envSustain: 8,
+      envRelease: 8.5, flangerRate: 0.08, flangerDepth: 0.9, flangerFeedback: 0.75, flangerMix: 0.6,
       reverbSize: 8, reverbDecay: 4, reverbMix: 0.35 },
     ['distOn', 'chorusOn', 'delayOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Noise Riser', 'FX',
@@ -3310,20 +3319,20 @@ const FACTORY_PRESET_TABLE = [
       reverbMix: 0.35, delayMix: 0.15, delayTime: 0.35, delayFeedback: 0.4 },
     ['distOn', 'chorusOn', 'flangerOn', 'eqOn', 'xyPadOn']],
   ['Metallic Fold', 'FX',
-    { masterVolume: -4.4, voiceMode: 'poly', osc2Sync: true, osc2Tune: 9, osc2Octave: 1, mixOsc1: 4, mixOsc2: 7,
+    { masterVolume: -4.4, voiceMode: 'poly', osc2Sync: true, osc2Tune: 9, osc2Octave: 1, mixOsc1: 4, mixOsc2: 6,
       filterCutoff: 4500, filterResonance: 5, envAttack: 0, envDecay: 7, envSustain: 7, envRelease: 6,
       distType: 'fold', distDrive: 7, distTone: 6, distMix: 0.6, flangerRate: 0.4, flangerDepth: 0.4,
       flangerFeedback: 0.7, flangerMix: 0.3 },
     ['chorusOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Flange Sweep', 'FX',
-    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 20, osc2Detune: 9, mixOsc1: 7,
-      mixOsc2: 5, mixNoise: 1.5, noiseColor: 'white', filterCutoff: 6000, filterResonance: 2, envAttack: 4,
-      envDecay: 8, envSustain: 8, envRelease: 8, flangerRate: 0.12, flangerDepth: 1, flangerFeedback: 0.85,
+    { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 20, osc2Detune: 9, mixOsc1: 4.5,
+      mixOsc2: 3, mixNoise: 1.5, noiseColor: 'white', filterCutoff: 6000, filterResonance: 2, envAttack: 4,
+      envDecay: 8, envSustain: 8, envRelease: 8, flangerRate: 0.12, flangerDepth: 1, flangerFeedback: 0.75,
       flangerMix: 0.7 },
     ['distOn', 'chorusOn', 'delayOn', 'reverbOn', 'eqOn', 'xyPadOn']],
   ['Broken Radio', 'FX',
     { masterVolume: -3.1, voiceMode: 'poly', osc1Wave: 'square', osc2Detune: 20, mixOsc1: 6, mixOsc2: 4,
-      mixNoise: 3, noiseColor: 'white', filterMode: 'bandpass', filterCutoff: 1500, filterResonance: 4,
+      mixNoise: 3, noiseColor: 'white', filterMode: 'bandpass', filterCutoff: 1500, filterResonance: 3,
       envAttack: 0, envDecay: 7, envSustain: 7, envRelease: 5, distType: 'bitcrush', distDrive: 6, distTone: 5,
       distMix: 0.6, eqLowGain: -12, eqHighGain: -10 },
     ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'xyPadOn']],
@@ -3341,8 +3350,8 @@ const FACTORY_PRESET_TABLE = [
     ['chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Dark Drone', 'FX',
     { masterVolume: -4.4, voiceMode: 'mono', osc1Wave: 'triangle', osc1Octave: -1, osc2Octave: -1, osc2Detune: 6,
-      mixOsc1: 7, mixOsc2: 4, mixSub: 4, filterCutoff: 350, filterResonance: 3, filterEnvSustain: 2, envAttack: 8,
-      envDecay: 9, envSustain: 9, envRelease: 9, reverbSize: 9, reverbDecay: 6, reverbMix: 0.4 },
+      mixOsc1: 3, mixOsc2: 2, mixSub: 2, filterCutoff: 350, filterResonance: 3, filterEnvSustain: 2, envAttack: 8,
+      envDecay: 9, envSustain: 9, envRelease: 9, reverbSize: 9, reverbDecay: 6, reverbMix: 0.3},
     ['distOn', 'chorusOn', 'flangerOn', 'delayOn', 'eqOn', 'xyPadOn']],
   ['Telephone Voice', 'FX',
     { masterVolume: -3.1, voiceMode: 'poly', osc2Wave: 'square', osc2Detune: 5, mixOsc1: 7, mixOsc2: 4,
@@ -3352,7 +3361,7 @@ const FACTORY_PRESET_TABLE = [
     ['chorusOn', 'flangerOn', 'delayOn', 'reverbOn', 'subNoiseOn', 'xyPadOn']],
   ['Wind Noise', 'FX',
     { masterVolume: -6, voiceMode: 'poly', mixOsc1: 0, mixNoise: 8, noiseColor: 'pink', filterMode: 'bandpass',
-      filterCutoff: 1200, filterResonance: 5, filterEnvAttack: 9, filterEnvDecay: 9.5, filterEnvSustain: 3,
+      filterCutoff: 900, filterResonance: 2.5, filterEnvAttack: 9, filterEnvDecay: 9.5, filterEnvSustain: 3,
       envAttack: 8, envDecay: 9, envSustain: 9, envRelease: 9, chorusRate: 0.15, chorusDepth: 0.8, chorusMix: 0.3,
       reverbSize: 8, reverbDecay: 3.5, reverbMix: 0.35 },
     ['distOn', 'flangerOn', 'delayOn', 'eqOn', 'xyPadOn']],
@@ -3364,7 +3373,7 @@ const FACTORY_PRESET_TABLE = [
     ['distOn', 'chorusOn', 'flangerOn', 'reverbOn', 'subNoiseOn', 'eqOn', 'xyPadOn']],
   ['Sci-Fi Sweep', 'FX',
     { masterVolume: -4.4, voiceMode: 'poly', osc1Voices: 3, osc1Spread: 30, osc2Wave: 'square', osc2Octave: 1,
-      osc2Detune: 11, mixOsc1: 6, mixOsc2: 5, filterCutoff: 200, filterResonance: 7, filterEnvAttack: 9.2,
+      osc2Detune: 11, mixOsc1: 3.5, mixOsc2: 2.5, filterCutoff: 200, filterResonance: 6, filterEnvAttack: 9.2,
       filterEnvDecay: 9.5, filterEnvSustain: 8, filterEnvRelease: 9, envAttack: 6, envDecay: 9, envSustain: 8,
       envRelease: 9, flangerRate: 0.06, flangerDepth: 0.8, flangerFeedback: 0.7, flangerMix: 0.4, reverbSize: 8,
       reverbDecay: 4, reverbMix: 0.35 },

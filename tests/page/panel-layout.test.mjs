@@ -294,7 +294,8 @@ test('top bar holds the preset bar, history, A/B, zoom, power and menu in order 
   });
   assert.deepEqual(bar.ids, ['presetPrev', 'presetName', 'presetInput', 'presetNext', 'btnSave', 'btnUndo', 'btnRedo', 'abSlotA', 'abSlotB', 'zoomSelect', 'btnPower', 'btnMenu']);
   assert.deepEqual(bar.groups, ['preset-bar', 'combo-options', 'ab-control', 'combo', 'combo-options']);
-  assert.deepEqual(bar.texts, ['\u2039', 'Purpose', '\u203a', 'Save', 'Undo', 'Redo', 'A', 'B']);
+  // From start-up on, the name button shows the current preset, "Init", in place of the markup's text.
+  assert.deepEqual(bar.texts, ['\u2039', 'Init', '\u203a', 'Save', 'Undo', 'Redo', 'A', 'B']);
   assert.deepEqual(bar.tips, ['Vorige preset', 'Presets', 'Volgende preset', 'Ongedaan maken', 'Opnieuw', 'Audio aan/uit', 'Instellingen']);
   assert.deepEqual(bar.aria, ['Audio aan/uit', 'Instellingen']);
   assert.deepEqual(bar.zoom, [['60', '60%', false], ['80', '80%', false], ['100', '100%', true], ['120', '120%', false]]);
