@@ -1,0 +1,431 @@
+// The page in the plug-in's real web view drives the engine: its keyboard, knobs, jacks, Panic button,
+// presets and menu act on the processor through the bridge, and what the processor holds when the editor
+// opens shows on the page. The page is driven with DOM events dispatched by script, as a user's input
+// arrives at its handlers; the processor is checked, and rendered, from the test thread.
+#include "WebViewFixture.h"
+
+#include "PatchBay.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    using namespace std::chrono_literals;
+
+    // The page's start-up has built the bridge, the Panic button and the whole keyboard.
+    constexpr const char* kPageReady = "!!window.__vantBridge && !!document.getElementById ('vantPanicButton')"
+                                       " && document.querySelectorAll ('#keyboard .wkey').length === 33";
+
+    // The page's calls reach the processor asynchronously: poll the processor until the condition holds.
+    bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for (20ms);
+        }
+        return true;
+    }
+
+    double spectralCentroid (const std::vector<float>& samples)
+    {
+        constexpr int order = 13;
+        constexpr int size = 1 << order;
+        if (samples.size() < (size_t) size)
+            return 0.0;
+
+        juce::dsp::FFT fft (order);
+        std::vector<float> work ((size_t) size * 2, 0.0f);
+        const auto start = samples.size() - (size_t) size;
+        for (int i = 0; i < size; ++i)
+        {
+            const auto hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (size - 1));
+            work[(size_t) i] = (float) (samples[start + (size_t) i] * hann);
+        }
+        fft.performFrequencyOnlyForwardTransform (work.data());
+
+        double weighted = 0.0, total = 0.0;
+        for (int bin = 1; bin < size / 2; ++bin)
+        {
+            const double magnitude = work[(size_t) bin];
+            weighted += magnitude * bin * 48000.0 / size;
+            total += magnitude;
+        }
+        return total > 0.0 ? weighted / total : 0.0;
+    }
+
+    float peakOf (const std::vector<float>& samples)
+    {
+        float peak = 0.0f;
+        for (auto s : samples)
+            peak = juce::jmax (peak, std::abs (s));
+        return peak;
+    }
+
+    class HostedPage : public EditorInWebView
+    {
+    protected:
+        void openPage()
+        {
+            openEditor();
+            waitUntilReady();
+        }
+
+        // As a host restores a session: the state block reaches the processor before its editor opens.
+        void openPageOnState (const juce::MemoryBlock& state)
+        {
+            onMessageThread ([this, &state]
+            {
+                processor = std::make_unique<VantaroAudioProcessor>();
+                processor->setRateAndBufferSizeDetails (48000.0, kBlock);
+                processor->prepareToPlay (48000.0, kBlock);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                createEditorWindow();
+            });
+            waitUntilReady();
+        }
+
+        void waitUntilReady()
+        {
+            ASSERT_NO_FATAL_FAILURE (waitForPage());
+            ASSERT_TRUE (waitFor (kPageReady)) << "the page's start-up did not finish";
+            // The start-up writes the engine's values back once when its snapshot arrives; let that land
+            // before a test's own input, which it would otherwise undo.
+            std::this_thread::sleep_for (500ms);
+        }
+
+        float value (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+
+        void setValue (const char* id, float newValue)
+        {
+            onMessageThread ([this, id, newValue]
+            {
+                auto* parameter = processor->parameters.getParameter (id);
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (newValue));
+            });
+        }
+
+        // Runs a statement block in the page; false when it threw or returned something else than true.
+        bool run (const juce::String& body)
+        {
+            return evaluate ("(() => { " + body + " })()") == juce::var (true);
+        }
+
+        bool click (const juce::String& selector)
+        {
+            return run ("const el = document.querySelector (" + jsString (selector) + "); if (! el) return false;"
+                        " el.click(); return true;");
+        }
+
+        // A press with the pointer on the key of that note, at the given share of its height (its velocity).
+        bool pressKey (int note, double heightShare = 0.9)
+        {
+            return run ("const key = document.querySelector ('#keyboard [data-note=\"" + juce::String (note) + "\"]');"
+                        " if (! key) return false; const r = key.getBoundingClientRect();"
+                        " key.dispatchEvent (new PointerEvent ('pointerdown', { bubbles: true, pointerId: 1, button: 0,"
+                        " clientX: r.left + r.width / 2, clientY: r.top + r.height * " + juce::String (heightShare) + " }));"
+                        " return true;");
+        }
+
+        bool releaseKeyboard()
+        {
+            return run ("const kb = document.getElementById ('keyboard'); if (! kb) return false;"
+                        " kb.dispatchEvent (new PointerEvent ('pointerup', { bubbles: true, pointerId: 1 })); return true;");
+        }
+
+        bool noteHeld (int note) const { return processor->keyboardState.isNoteOnForChannels (0xffff, note); }
+
+        std::vector<float> render (int blocks)
+        {
+            std::vector<float> out;
+            juce::AudioBuffer<float> buffer (2, kBlock);
+            juce::MidiBuffer midi;
+            for (int i = 0; i < blocks; ++i)
+            {
+                buffer.clear();
+                midi.clear();
+                processor->processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+            }
+            return out;
+        }
+
+        std::uint64_t mask() const { return processor->patchRoutingMask.load(); }
+
+        juce::String text (const juce::String& selector)
+        {
+            return evaluate ("(() => { const el = document.querySelector (" + jsString (selector) + ");"
+                             " return el ? el.textContent : null; })()").toString();
+        }
+
+        int count (const juce::String& selector)
+        {
+            return (int) evaluate ("document.querySelectorAll (" + jsString (selector) + ").length");
+        }
+
+        bool choosePresetFromList (const juce::String& name)
+        {
+            if (! click ("#presetName") || ! waitFor ("document.querySelectorAll ('#presetListOverlay .preset-item').length > 0", 5s))
+                return false;
+            return run ("const row = [...document.querySelectorAll ('#presetListOverlay .preset-item')]"
+                        ".find (r => r.textContent === " + jsString (name) + "); if (! row) return false; row.click(); return true;");
+        }
+    };
+}
+
+TEST_F (HostedPage, OnScreenKeySoundsInTheRenderedOutputUntilReleased)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    EXPECT_EQ (peakOf (render (4)), 0.0f);
+
+    ASSERT_TRUE (pressKey (60));
+    ASSERT_TRUE (eventually ([this] { return noteHeld (60); })) << "the key's note did not reach the processor";
+    EXPECT_EQ (count ("#keyboard .wkey.active[data-note=\"60\"]"), 1);
+    EXPECT_GT (peakOf (render (16)), 0.01f);
+
+    ASSERT_TRUE (releaseKeyboard());
+    EXPECT_TRUE (eventually ([this] { return ! noteHeld (60); })) << "the release did not reach the processor";
+    EXPECT_EQ (count ("#keyboard .active"), 0);
+}
+
+TEST_F (HostedPage, KnobDragAndWheelMoveTheEnginesParameterAlongTheKnobsTravel)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    const auto before = value ("filterCutoff");
+    ASSERT_EQ (before, 20000.0f);
+    const juce::String knob = "document.querySelector ('.knob[data-param=\"filterCutoff\"]')";
+
+    // Drag down by 110 pixels: half of a knob's travel.
+    ASSERT_TRUE (run ("const k = " + knob + "; if (! k) return false; const r = k.getBoundingClientRect();"
+                      " const x = r.left + r.width / 2, y = r.top + r.height / 2;"
+                      " const ev = (type, dy) => k.dispatchEvent (new PointerEvent (type, { bubbles: true, pointerId: 7,"
+                      " button: 0, clientX: x, clientY: y + dy }));"
+                      " ev ('pointerdown', 0); for (let dy = 10; dy <= 110; dy += 10) ev ('pointermove', dy);"
+                      " ev ('pointerup', 110); return true;"));
+
+    // The knob's travel is logarithmic over 20 Hz..20 kHz: half of it is their geometric mean.
+    const auto readout = ".knob[data-param=\"filterCutoff\"] + .knob-readout-wrap .knob-readout";
+    const auto travelled = [] (double share) { return 20.0 * std::pow (1000.0, share); };
+    const auto dragged = travelled (0.5);
+    EXPECT_TRUE (eventually ([&] { return std::abs (value ("filterCutoff") - dragged) < dragged * 2.0e-3; }))
+        << "engine " << value ("filterCutoff") << " Hz after the drag, from " << before << " Hz";
+    EXPECT_EQ (text (readout), juce::String (juce::roundToInt (value ("filterCutoff"))) + " Hz");
+
+    // One wheel notch up: a hundredth of the travel.
+    ASSERT_TRUE (run ("const k = " + knob + "; k.dispatchEvent (new WheelEvent ('wheel', { bubbles: true, cancelable: true,"
+                      " deltaY: -100 })); return true;"));
+    const auto wheeled = travelled (0.51);
+    EXPECT_TRUE (eventually ([&] { return std::abs (value ("filterCutoff") - wheeled) < wheeled * 2.0e-3; }))
+        << "engine " << value ("filterCutoff") << " Hz after the wheel";
+    EXPECT_EQ (text (readout), juce::String (juce::roundToInt (value ("filterCutoff"))) + " Hz");
+}
+
+TEST_F (HostedPage, CableClicksSetAndClearTheirMaskBit)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+
+    struct Case { const char* source; const char* destination; int bit; };
+    const Case cases[] = {
+        { "VEL", "PITCH1", patchBitIndex (kPatchVel, kPatchPitch1) },
+        { "LFO1_OUT", "HPF_IN", patchBitIndex (kPatchLfo1Out, kPatchMod3) },   // a second socket of the filter's slot
+        { "ENV_OUT", "VCA_IN", patchBitIndex (kPatchEnvOut, kPatchMod4) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.source) + " -> " + c.destination);
+        const auto jack = [] (const char* name) { return juce::String (".jack[data-jack=\"") + name + "\"]"; };
+
+        // The destination first works as well: the page puts the source first.
+        ASSERT_TRUE (click (jack (c.destination)));
+        ASSERT_TRUE (click (jack (c.source)));
+        EXPECT_TRUE (eventually ([&] { return mask() == std::uint64_t { 1 } << c.bit; }))
+            << "mask " << juce::String::toHexString ((juce::int64) mask());
+        EXPECT_EQ (count (".jack.connected"), 2);
+        EXPECT_EQ (count ("#cableLayer path"), 1);
+
+        // A click on either end takes the cable out again.
+        ASSERT_TRUE (click (jack (c.source)));
+        EXPECT_TRUE (eventually ([&] { return mask() == 0; }))
+            << "mask " << juce::String::toHexString ((juce::int64) mask());
+        EXPECT_EQ (count (".jack.connected"), 0);
+        EXPECT_EQ (count ("#cableLayer path"), 0);
+    }
+}
+
+TEST_F (HostedPage, PanicButtonSilencesTheNextBlock)
+{
+    openEditor();
+    // Without the effects' tails the voices are all there is to hear.
+    for (auto* id : { "delayOn", "reverbOn", "chorusOn", "flangerOn" })
+        setValue (id, 0.0f);
+    ASSERT_NO_FATAL_FAILURE (waitUntilReady());
+
+    ASSERT_TRUE (pressKey (60));
+    ASSERT_TRUE (pressKey (64));   // a second pointer-down takes over: 64 sounds, 60 was released
+    ASSERT_TRUE (eventually ([this] { return noteHeld (64); }));
+    EXPECT_GT (peakOf (render (16)), 0.01f);
+
+    ASSERT_TRUE (click ("#vantPanicButton"));
+    ASSERT_TRUE (eventually ([this] { return processor->resetRequested.load(); })) << "Panic did not reach the processor";
+
+    const auto after = render (1);
+    EXPECT_LT (peakOf (after), 1.0e-4f);
+    EXPECT_FALSE (processor->resetRequested.load()) << "the block did not take the request";
+    EXPECT_TRUE (std::none_of (processor->voices.begin(), processor->voices.end(), [] (const Voice& v) { return v.active; }));
+    releaseKeyboard();
+}
+
+TEST_F (HostedPage, StateRestoredBeforeOpeningShowsOnThePage)
+{
+    juce::MemoryBlock state;
+    std::uint64_t savedMask = 0;
+    float savedCutoff = 0.0f;
+    onMessageThread ([&]
+    {
+        VantaroAudioProcessor saved;
+        auto set = [&] (const char* id, float v)
+        {
+            auto* parameter = saved.parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+        };
+        set ("filterCutoff", 1234.0f);
+        set ("voiceMode", 1.0f); // unison
+        savedMask = patchBit (kPatchVel, kPatchPitch1) | patchBit (kPatchLfo1Out, kPatchMod3);
+        saved.patchRoutingMask.store (savedMask);
+        savedCutoff = saved.parameters.getRawParameterValue ("filterCutoff")->load();
+        saved.getStateInformation (state);
+    });
+
+    ASSERT_NO_FATAL_FAILURE (openPageOnState (state));
+
+    const auto readout = ".knob[data-param=\"filterCutoff\"] + .knob-readout-wrap .knob-readout";
+    EXPECT_TRUE (waitFor ("(() => { const el = document.querySelector (" + jsString (readout)
+                          + "); return !! el && el.textContent === " + jsString ("1.23 kHz")
+                          + "; })()", 5s))
+        << "readout: " << text (readout) << ", engine " << savedCutoff;
+    EXPECT_EQ (evaluate ("(() => { const b = document.querySelector ('[data-group=\"voiceMode\"] button.active');"
+                         " return b ? b.dataset.value : null; })()").toString(), "unison");
+
+    EXPECT_TRUE (waitFor ("document.querySelectorAll ('#cableLayer path').length === 2", 5s))
+        << count ("#cableLayer path") << " cables drawn";
+    const auto connected = evaluate ("[...document.querySelectorAll ('.jack.connected')].map (j => j.dataset.jack).sort()");
+    EXPECT_EQ (juce::JSON::toString (connected, true), R"(["LFO1_OUT", "MOD3", "PITCH1", "VEL"])");
+
+    // The page's restore re-sends the cables and values it was given: the engine keeps what it had.
+    EXPECT_EQ (mask(), savedMask);
+    EXPECT_EQ (value ("filterCutoff"), savedCutoff);
+    EXPECT_EQ (value ("voiceMode"), 1.0f);
+
+    screenshot ("hosted-page-restored-state.png");
+}
+
+TEST_F (HostedPage, MenusUpdateSwitchReachesTheProcessor)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_TRUE (processor->updateCheckEnabled.load());
+
+    ASSERT_TRUE (click ("#btnMenu"));
+    ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateCheck')", 5s)) << "the menu did not open";
+    EXPECT_EQ (evaluate ("document.getElementById ('menuUpdateCheck').checked"), juce::var (true));
+
+    ASSERT_TRUE (click ("#menuUpdateCheck"));
+    EXPECT_TRUE (eventually ([this] { return ! processor->updateCheckEnabled.load(); }));
+
+    ASSERT_TRUE (click ("#menuUpdateCheck"));
+    EXPECT_TRUE (eventually ([this] { return processor->updateCheckEnabled.load(); }));
+}
+
+TEST_F (HostedPage, UpdateFoundByTheCheckIsAnnouncedOnThePage)
+{
+    onMessageThread ([this]
+    {
+        processor = std::make_unique<VantaroAudioProcessor>();
+        processor->updateCheckEnabled = false; // no check at opening: it would replace the result below
+        const juce::ScopedLock lock (processor->updateLock);
+        processor->availableUpdate = "0.2.0";
+        createEditorWindow();
+    });
+    ASSERT_NO_FATAL_FAILURE (waitUntilReady());
+
+    // The page asks 2.5 s after its start-up.
+    ASSERT_TRUE (waitFor ("!! document.getElementById ('update-toast')", 8s)) << "no update notice";
+    EXPECT_EQ (evaluate ("[...document.querySelectorAll ('#update-toast > div')].map (d => d.textContent).join ('|')").toString(),
+               "Vantaro 0.2.0 is beschikbaar|Je gebruikt nu " JucePlugin_VersionString ".|click to dismiss");
+    EXPECT_EQ (count ("#update-toast"), 1);
+
+    ASSERT_TRUE (click ("#btnMenu"));
+    ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateNotice')", 5s)) << "the menu did not open";
+    EXPECT_EQ (text ("#menuUpdateNotice"), "Vantaro 0.2.0 is beschikbaar.");
+    EXPECT_EQ (evaluate ("document.getElementById ('menuUpdateCheck').checked"), juce::var (false));
+
+    // A click dismisses the notice.
+    ASSERT_TRUE (click ("#closeMenuOverlay"));
+    ASSERT_TRUE (click ("#update-toast"));
+    EXPECT_TRUE (waitFor ("! document.getElementById ('update-toast')", 5s));
+}
+
+TEST_F (HostedPage, PresetLoadsReachTheEnginesParameters)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+
+    // Expected values: the factory table's, as native values (choice indices, switch 0/1).
+    struct Expected { const char* id; float value; };
+    const auto expectAll = [this] (const juce::String& name, std::initializer_list<Expected> values)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (waitFor ("document.getElementById ('presetName').textContent === " + jsString (name), 5s))
+            << "the page shows " << text ("#presetName");
+        for (const auto& e : values)
+            EXPECT_TRUE (eventually ([&] { return std::abs (value (e.id) - e.value) <= std::abs (e.value) * 1.0e-4f + 1.0e-4f; }, 5s))
+                << e.id << ": engine " << value (e.id) << ", preset " << e.value;
+    };
+
+    ASSERT_TRUE (choosePresetFromList ("Deep Sub"));
+    expectAll ("Deep Sub", { { "filterCutoff", 400.0f }, { "osc1Wave", 2.0f }, { "osc1Octave", -1.0f }, { "mixSub", 6.0f },
+                             { "voiceMode", 2.0f }, { "envSustain", 8.5f }, { "distOn", 0.0f }, { "reverbOn", 0.0f } });
+
+    ASSERT_TRUE (click ("#presetNext"));
+    expectAll ("Dirty Sub", { { "filterCutoff", 600.0f }, { "distOn", 1.0f }, { "distType", 1.0f }, { "distDrive", 5.5f },
+                              { "mixSub", 5.0f } });
+
+    ASSERT_TRUE (click ("#presetPrev"));
+    expectAll ("Deep Sub", { { "filterCutoff", 400.0f }, { "distOn", 0.0f }, { "distDrive", 0.0f } });
+}
+
+TEST_F (HostedPage, BassPresetSoundsDarkerThanALead)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+
+    const auto heldCentroid = [this] (const juce::String& preset, float cutoff)
+    {
+        SCOPED_TRACE (preset);
+        EXPECT_TRUE (choosePresetFromList (preset));
+        EXPECT_TRUE (eventually ([&] { return std::abs (value ("filterCutoff") - cutoff) < 0.5f; }, 5s))
+            << "the preset did not reach the engine";
+        // What is left of the previous sound is stopped and let fade.
+        EXPECT_TRUE (click ("#vantPanicButton"));
+        eventually ([this] { return processor->resetRequested.load(); }, 5s);
+        render (200);
+
+        EXPECT_TRUE (pressKey (48));
+        EXPECT_TRUE (eventually ([this] { return noteHeld (48); }));
+        const auto held = render (100); // about a second
+        EXPECT_TRUE (releaseKeyboard());
+        EXPECT_GT (peakOf (held), 0.01f);
+        return spectralCentroid (held);
+    };
+
+    const auto bass = heldCentroid ("Deep Sub", 400.0f);
+    const auto lead = heldCentroid ("Screamer Lead", 3500.0f);
+    std::printf ("held C3: Deep Sub centroid %.0f Hz, Screamer Lead %.0f Hz\n", bass, lead);
+    EXPECT_GT (bass, 0.0);
+    EXPECT_LT (bass * 3.0, lead);
+}
