@@ -185,10 +185,16 @@ TEST_F (HostedPage, OnScreenKeySoundsInTheRenderedOutputUntilReleased)
     ASSERT_NO_FATAL_FAILURE (openPage());
     EXPECT_EQ (peakOf (render (4)), 0.0f);
 
-    ASSERT_TRUE (pressKey (60));
+    // Struck at half the key's height: velocity 0.5.
+    ASSERT_TRUE (pressKey (60, 0.5));
     ASSERT_TRUE (eventually ([this] { return noteHeld (60); })) << "the key's note did not reach the processor";
     EXPECT_EQ (count ("#keyboard .wkey.active[data-note=\"60\"]"), 1);
     EXPECT_GT (peakOf (render (16)), 0.01f);
+
+    const auto voice = std::find_if (processor->voices.begin(), processor->voices.end(),
+                                     [] (const Voice& v) { return v.active && v.note == 60; });
+    ASSERT_NE (voice, processor->voices.end());
+    EXPECT_NEAR (voice->velocity, 0.5f, 1.0f / 127.0f);
 
     ASSERT_TRUE (releaseKeyboard());
     EXPECT_TRUE (eventually ([this] { return ! noteHeld (60); })) << "the release did not reach the processor";
