@@ -5,12 +5,14 @@
 #include "WebViewFixture.h"
 
 #include "PatchBay.h"
+#include "../editor/LocalHttpServer.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -20,6 +22,36 @@ namespace
     // The page's start-up has built the bridge, the Panic button and the whole keyboard.
     constexpr const char* kPageReady = "!!window.__vantBridge && !!document.getElementById ('vantPanicButton')"
                                        " && document.querySelectorAll ('#keyboard .wkey').length === 33";
+
+    // The update service of the whole program: a loopback server that knows of no update unless a test
+    // says otherwise, so every editor's check stays offline and ends at once. It must be in place before
+    // the first check reads the address.
+    LocalHttpServer* updateService = nullptr;
+
+    struct UpdateServiceEnvironment : ::testing::Environment
+    {
+        void SetUp() override
+        {
+            updateService = new LocalHttpServer();
+            ASSERT_GT (updateService->getPort(), 0);
+            setenv ("VANTARO_UPDATE_SERVICE_URL", updateService->baseUrl().toRawUTF8(), 1);
+        }
+
+        void TearDown() override
+        {
+            delete updateService;
+            updateService = nullptr;
+        }
+    };
+
+    [[maybe_unused]] auto* const updateServiceEnvironment = ::testing::AddGlobalTestEnvironment (new UpdateServiceEnvironment);
+
+    // While it lives, the service announces a version.
+    struct ScopedUpdateOffer
+    {
+        explicit ScopedUpdateOffer (const juce::String& version) { updateService->answerAlways (HttpAnswer::version (version)); }
+        ~ScopedUpdateOffer() { updateService->setHandler (nullptr); }
+    };
 
     // The page's calls reach the processor asynchronously: poll the processor until the condition holds.
     bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
@@ -333,10 +365,13 @@ TEST_F (HostedPage, StateRestoredBeforeOpeningShowsOnThePage)
     screenshot ("hosted-page-restored-state.png");
 }
 
-TEST_F (HostedPage, MenusUpdateSwitchReachesTheProcessor)
+TEST_F (HostedPage, MenusUpdateSwitchReachesTheProcessorAndStartsACheck)
 {
     ASSERT_NO_FATAL_FAILURE (openPage());
     ASSERT_TRUE (processor->updateCheckEnabled.load());
+    // Opening the editor asked once; let that check end before counting.
+    ASSERT_TRUE (eventually ([this] { return updateService->requestCount() > 0 && ! processor->updateCheckRunning.load(); }));
+    updateService->resetCounts();
 
     ASSERT_TRUE (click ("#btnMenu"));
     ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateCheck')", 5s)) << "the menu did not open";
@@ -344,22 +379,19 @@ TEST_F (HostedPage, MenusUpdateSwitchReachesTheProcessor)
 
     ASSERT_TRUE (click ("#menuUpdateCheck"));
     EXPECT_TRUE (eventually ([this] { return ! processor->updateCheckEnabled.load(); }));
+    EXPECT_EQ (updateService->requestCount(), 0);
 
     ASSERT_TRUE (click ("#menuUpdateCheck"));
     EXPECT_TRUE (eventually ([this] { return processor->updateCheckEnabled.load(); }));
+    EXPECT_TRUE (eventually ([] { return updateService->requestCount() == 1; })) << "switching on started no check";
+    EXPECT_EQ (updateService->requestedPaths().joinIntoString (","), "/api/version.php?product=Vantaro");
 }
 
 TEST_F (HostedPage, UpdateFoundByTheCheckIsAnnouncedOnThePage)
 {
-    onMessageThread ([this]
-    {
-        processor = std::make_unique<VantaroAudioProcessor>();
-        processor->updateCheckEnabled = false; // no check at opening: it would replace the result below
-        const juce::ScopedLock lock (processor->updateLock);
-        processor->availableUpdate = "0.2.0";
-        createEditorWindow();
-    });
-    ASSERT_NO_FATAL_FAILURE (waitUntilReady());
+    const ScopedUpdateOffer offer ("0.2.0");
+    ASSERT_NO_FATAL_FAILURE (openPage()); // opening the editor starts the check
+    EXPECT_TRUE (eventually ([this] { return processor->getAvailableUpdate() == "0.2.0"; })) << "the check found nothing";
 
     // The page asks 2.5 s after its start-up.
     ASSERT_TRUE (waitFor ("!! document.getElementById ('update-toast')", 8s)) << "no update notice";
@@ -370,7 +402,7 @@ TEST_F (HostedPage, UpdateFoundByTheCheckIsAnnouncedOnThePage)
     ASSERT_TRUE (click ("#btnMenu"));
     ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateNotice')", 5s)) << "the menu did not open";
     EXPECT_EQ (text ("#menuUpdateNotice"), "Vantaro 0.2.0 is beschikbaar.");
-    EXPECT_EQ (evaluate ("document.getElementById ('menuUpdateCheck').checked"), juce::var (false));
+    EXPECT_EQ (evaluate ("document.getElementById ('menuUpdateCheck').checked"), juce::var (true));
 
     // A click dismisses the notice.
     ASSERT_TRUE (click ("#closeMenuOverlay"));
