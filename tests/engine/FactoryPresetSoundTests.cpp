@@ -112,7 +112,7 @@ Take play (const FactoryPreset& preset, const std::vector<int>& notes)
     return play (preset, notes, [] (ProcessorDriver&) {});
 }
 
-float peakOf (const std::vector<float>& x)
+float loudestSample (const std::vector<float>& x)
 {
     float p = 0.0f;
     for (float v : x)
@@ -120,7 +120,7 @@ float peakOf (const std::vector<float>& x)
     return p;
 }
 
-bool allFinite (const std::vector<float>& x)
+bool finiteThroughout (const std::vector<float>& x)
 {
     for (float v : x)
         if (! std::isfinite (v))
@@ -128,7 +128,7 @@ bool allFinite (const std::vector<float>& x)
     return true;
 }
 
-double rms (const std::vector<float>& x, double fromSeconds, double toSeconds)
+double levelBetween (const std::vector<float>& x, double fromSeconds, double toSeconds)
 {
     const auto from = (size_t) (fromSeconds * kRate);
     const auto to = std::min (x.size(), (size_t) (toSeconds * kRate));
@@ -217,8 +217,8 @@ struct Levels
 Levels levels (const Take& take)
 {
     const double held = take.heldSamples / kRate;
-    return { std::max (peakOf (take.left), peakOf (take.right)), rms (take.left, 0.0, 0.03), rms (take.left, 0.05, 0.25),
-             rms (take.left, held - 0.4, held), rms (take.left, held + 0.15, held + 0.65) };
+    return { std::max (loudestSample (take.left), loudestSample (take.right)), levelBetween (take.left, 0.0, 0.03), levelBetween (take.left, 0.05, 0.25),
+             levelBetween (take.left, held - 0.4, held), levelBetween (take.left, held + 0.15, held + 0.65) };
 }
 
 double heldCentroid (const Take& take)
@@ -258,7 +258,7 @@ const std::map<std::string, double>& singleNoteCentroids()
     return centroids;
 }
 
-double median (std::vector<double> v)
+double middleValue (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -284,7 +284,7 @@ TEST_P (FactoryPresetSound, OneNoteSoundsWithoutClipping)
 {
     const auto& preset = factoryPresets()[GetParam()];
     const auto take = play (preset, { kSingleNote });
-    ASSERT_TRUE (allFinite (take.left) && allFinite (take.right)) << preset.name;
+    ASSERT_TRUE (finiteThroughout (take.left) && finiteThroughout (take.right)) << preset.name;
     const auto l = levels (take);
     EXPECT_LT (loudLevel (take), 1.0f) << preset.name;
     EXPECT_LT (l.peak, 1.25f) << preset.name;
@@ -299,7 +299,7 @@ TEST_P (FactoryPresetSound, CharacterShowsInEnvelopeAndSpectrum)
     const auto& category = preset.category;
     const auto take = play (preset, kChord);
     const auto l = levels (take);
-    ASSERT_TRUE (allFinite (take.left)) << preset.name;
+    ASSERT_TRUE (finiteThroughout (take.left)) << preset.name;
     EXPECT_LT (l.peak, 2.0f) << preset.name << ": a three-note chord keeps within 6 dB of full scale";
 
     if (category == "Pad")
@@ -367,7 +367,7 @@ TEST (FactoryPresetSpectra, BassesSitBelowLeads)
     }
     ASSERT_EQ (bass.size(), 9u);
     ASSERT_EQ (lead.size(), 10u);
-    EXPECT_LT (median (bass), 0.5 * median (lead));
+    EXPECT_LT (middleValue (bass), 0.5 * middleValue (lead));
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryFactoryPreset, FactoryPresetSound, ::testing::Range<size_t> (0, factoryPresets().size()),
