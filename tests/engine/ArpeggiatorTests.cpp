@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SynthHarness.h"
+#include "ProcessorDriver.h"
 #include "TempoDivisions.h"
 
 #include <cmath>
@@ -12,12 +12,12 @@ using vant::Arpeggiator;
 namespace
 {
 // A processor with the arpeggiator on at rate 8, gate 100 %, no swing, 48 kHz and 512-sample blocks.
-struct ArpHarness : SynthHarness
+struct ArpHarness : ProcessorDriver
 {
-    explicit ArpHarness (int samplesPerBlock = 512, double sampleRate = 48000.0) : SynthHarness (sampleRate, samplesPerBlock)
+    explicit ArpHarness (int samplesPerBlock = 512, double sampleRate = 48000.0) : ProcessorDriver (samplesPerBlock, sampleRate)
     {
-        set ("arpOn", 1.0f);
-        set ("arpRate", 8.0f);
+        setRaw ("arpOn", 1.0f);
+        setRaw ("arpRate", 8.0f);
     }
 
     void press (std::initializer_list<int> notes)
@@ -43,7 +43,7 @@ struct ArpHarness : SynthHarness
         std::vector<Step> steps;
         for (int b = 0; b < numBlocks; ++b)
             if (stepBlock())
-                steps.push_back ({ b, voice0().note });
+                steps.push_back ({ b, voice (0).note });
         return steps;
     }
 
@@ -110,8 +110,8 @@ TEST (Arpeggiator, Rate8At48kStepsAtTheBlocksHoldingEachNominalTime)
     EXPECT_EQ (ArpHarness::blocksOf (steps), (std::vector<int> { 0, 11, 23, 35, 46, 58, 70 }));
     EXPECT_EQ (ArpHarness::notesOf (steps), (std::vector<int> { 60, 64, 67, 60, 64, 67, 60 }));
     EXPECT_EQ (h.arp().step, 7u);
-    EXPECT_TRUE (h.voice0().active);
-    EXPECT_FLOAT_EQ (h.voice0().velocity, 0.9f) << "every arpeggiator note has velocity 0.9";
+    EXPECT_TRUE (h.voice (0).active);
+    EXPECT_FLOAT_EQ (h.voice (0).velocity, 0.9f) << "every arpeggiator note has velocity 0.9";
 
     // The carried shortfall keeps the mean at 6000 samples (whole blocks alone would give 6144): 120 steps in
     // 120 x 6000 samples.
@@ -127,17 +127,17 @@ TEST (Arpeggiator, FirstStepSoundsInTheBlockOfTheFirstNote)
 {
     ArpHarness h;
     h.block();
-    EXPECT_FALSE (h.voice0().active) << "no held notes, no step";
+    EXPECT_FALSE (h.voice (0).active) << "no held notes, no step";
     EXPECT_EQ (h.peak(), 0.0f);
 
     h.press ({ 62 });
     h.block();
-    EXPECT_TRUE (h.voice0().gate);
-    EXPECT_EQ (h.voice0().note, 62);
+    EXPECT_TRUE (h.voice (0).gate);
+    EXPECT_EQ (h.voice (0).note, 62);
     EXPECT_GT (h.peak(), 0.0f) << "heard in that very block";
 
     for (int i = 1; i < VantaroAudioProcessor::kNumVoices; ++i)
-        EXPECT_FALSE (h.synth->voices[(size_t) i].active) << "the arpeggiator plays voice 0 only";
+        EXPECT_FALSE (h.processor.voices[(size_t) i].active) << "the arpeggiator plays voice 0 only";
 }
 
 TEST (Arpeggiator, FreeAndSyncedStepTimesWithSwing)
@@ -160,12 +160,12 @@ TEST (Arpeggiator, FreeAndSyncedStepTimesWithSwing)
     for (const auto& c : cases)
     {
         ArpHarness h (512, c.sampleRate);
-        h.set ("arpSync", c.sync ? 1.0f : 0.0f);
-        h.set ("arpRate", c.rate);
-        h.set ("arpDivision", (float) c.division);
-        h.set ("bpm", c.bpm);
-        h.set ("arpSwing", c.swing);
-        h.set ("arpMode", (float) c.mode);
+        h.setRaw ("arpSync", c.sync ? 1.0f : 0.0f);
+        h.setRaw ("arpRate", c.rate);
+        h.setRaw ("arpDivision", (float) c.division);
+        h.setRaw ("bpm", c.bpm);
+        h.setRaw ("arpSwing", c.swing);
+        h.setRaw ("arpMode", (float) c.mode);
         h.press ({ 60, 63, 67 });
 
         // Even steps last (1 - swing), odd ones (1 + swing); in Random mode the count stays 0, so all are even.
@@ -191,10 +191,10 @@ TEST (Arpeggiator, SyncedStepsFollowEveryDivisionAtTwoTempos)
         for (int division = 0; division < vant::kNumTempoDivisions; ++division)
         {
             ArpHarness h;
-            h.set ("arpSync", 1.0f);
-            h.set ("bpm", bpm);
-            h.set ("arpDivision", (float) division);
-            h.set ("arpRate", 19.0f);
+            h.setRaw ("arpSync", 1.0f);
+            h.setRaw ("bpm", bpm);
+            h.setRaw ("arpDivision", (float) division);
+            h.setRaw ("arpRate", 19.0f);
             h.press ({ 48 });
 
             const double length = 48000.0 * vant::divisionToSeconds (vant::tempoDivisions[division], bpm);
@@ -227,15 +227,15 @@ TEST (Arpeggiator, GateReleasesVoice0AtBlockResolution)
     for (const auto& c : cases)
     {
         ArpHarness h;
-        h.set ("arpRate", c.rate);
-        h.set ("arpGate", c.gate);
+        h.setRaw ("arpRate", c.rate);
+        h.setRaw ("arpGate", c.gate);
         h.press ({ 60, 72 });
 
         std::vector<bool> gates;
         for (int b = 0; b <= c.nextStep; ++b)
         {
             h.block();
-            gates.push_back (h.voice0().gate);
+            gates.push_back (h.voice (0).gate);
         }
 
         for (int b = 0; b < c.nextStep; ++b)
@@ -244,7 +244,7 @@ TEST (Arpeggiator, GateReleasesVoice0AtBlockResolution)
             EXPECT_EQ (gates[(size_t) b], open) << "rate " << c.rate << ", gate " << c.gate << " %, block " << b;
         }
         EXPECT_TRUE (gates.back()) << "rate " << c.rate << ", gate " << c.gate << " %: the second step sounds";
-        EXPECT_EQ (h.voice0().note, 72);
+        EXPECT_EQ (h.voice (0).note, 72);
     }
 }
 
@@ -263,9 +263,9 @@ TEST (Arpeggiator, ModesPlayTheirOrderOverTheOctaves)
     for (const auto& c : cases)
     {
         ArpHarness h (240); // rate 20: a step every 2400 samples, every tenth block
-        h.set ("arpRate", 20.0f);
-        h.set ("arpMode", (float) c.mode);
-        h.set ("arpOctaves", (float) c.octaveChoice);
+        h.setRaw ("arpRate", 20.0f);
+        h.setRaw ("arpMode", (float) c.mode);
+        h.setRaw ("arpOctaves", (float) c.octaveChoice);
         h.press ({ 67, 60, 64 });
         const auto steps = h.run ((int) c.expected.size() * 10 - 1); // steps at blocks 0, 9, 19, 29, ...
         EXPECT_EQ (ArpHarness::notesOf (steps), c.expected) << "mode " << c.mode << ", octaves " << c.octaveChoice + 1;
@@ -276,8 +276,8 @@ TEST (Arpeggiator, SoundingPitchFollowsTheOctaves)
 {
     // A single held note over three octaves: the zero crossings per sample of each step double per octave.
     ArpHarness h;
-    h.set ("arpOctaves", 2.0f);
-    h.set ("arpRate", 2.0f); // 24000 samples a step
+    h.setRaw ("arpOctaves", 2.0f);
+    h.setRaw ("arpRate", 2.0f); // 24000 samples a step
     h.press ({ 45 });
 
     std::vector<std::vector<float>> perStep;
@@ -285,7 +285,7 @@ TEST (Arpeggiator, SoundingPitchFollowsTheOctaves)
     {
         if (h.stepBlock())
             perStep.emplace_back();
-        perStep.back().insert (perStep.back().end(), h.output.getReadPointer (0), h.output.getReadPointer (0) + h.blockSize);
+        perStep.back().insert (perStep.back().end(), h.buffer.getReadPointer (0), h.buffer.getReadPointer (0) + h.blockSize);
     }
     ASSERT_EQ (perStep.size(), 3u);
 
@@ -306,9 +306,9 @@ TEST (Arpeggiator, SoundingPitchFollowsTheOctaves)
 TEST (Arpeggiator, RandomModePicksFromTheSequenceWithoutCounting)
 {
     ArpHarness h (240);
-    h.set ("arpRate", 20.0f);
-    h.set ("arpMode", (float) vant::arpRandom);
-    h.set ("arpOctaves", 1.0f);
+    h.setRaw ("arpRate", 20.0f);
+    h.setRaw ("arpMode", (float) vant::arpRandom);
+    h.setRaw ("arpOctaves", 1.0f);
     h.arp().random.setSeed (99);
     h.press ({ 60, 67, 64 });
 
@@ -326,7 +326,7 @@ TEST (Arpeggiator, RandomModePicksFromTheSequenceWithoutCounting)
 TEST (Arpeggiator, HeldNoteChangesMidPatternMoveOnFromTheCount)
 {
     ArpHarness h (240);
-    h.set ("arpRate", 20.0f);
+    h.setRaw ("arpRate", 20.0f);
     h.press ({ 60, 64, 67 });
     EXPECT_EQ (ArpHarness::notesOf (h.run (19)), (std::vector<int> { 60, 64 })); // steps every ten blocks from block 9
 
@@ -345,11 +345,11 @@ TEST (Arpeggiator, HeldNoteChangesMidPatternMoveOnFromTheCount)
     h.noteOff (62);
     h.noteOff (67);
     h.block();
-    EXPECT_FALSE (h.voice0().gate);
+    EXPECT_FALSE (h.voice (0).gate);
     EXPECT_EQ (h.arp().step, 0u);
     EXPECT_EQ (h.arp().samplesToNextStep, 0.0);
     EXPECT_EQ (h.arp().samplesToGateOff, -1.0);
-    EXPECT_FALSE (h.synth->arpWasActive);
+    EXPECT_FALSE (h.processor.arpWasActive);
 
     h.run (3);
     h.press ({ 71, 69 });
@@ -366,35 +366,35 @@ TEST (Arpeggiator, PanicAndAllNotesControllersClearTheHeldNotes)
         ArpHarness h;
         h.press ({ 60, 64 });
         h.run (3);
-        ASSERT_TRUE (h.voice0().gate);
+        ASSERT_TRUE (h.voice (0).gate);
 
         if (juce::String (how) == "panic")
-            h.synth->resetRequested = true;
+            h.processor.resetRequested = true;
         else
             h.controller (juce::String (how).endsWith ("123") ? 123 : 120, 0);
         h.block();
 
         EXPECT_TRUE (h.arp().heldNotes.empty()) << how;
-        EXPECT_FALSE (h.voice0().gate) << how;
-        EXPECT_FALSE (h.synth->arpWasActive) << how;
+        EXPECT_FALSE (h.voice (0).gate) << how;
+        EXPECT_FALSE (h.processor.arpWasActive) << how;
         EXPECT_EQ (h.arp().step, 0u) << how;
 
         // Nothing sounds again until a new note.
         for (int b = 0; b < 30; ++b)
             EXPECT_FALSE (h.stepBlock()) << how;
-        EXPECT_FALSE (h.voice0().gate) << how;
+        EXPECT_FALSE (h.voice (0).gate) << how;
 
         h.press ({ 55 });
         h.block();
-        EXPECT_EQ (h.voice0().note, 55) << how;
-        EXPECT_TRUE (h.voice0().gate) << how;
+        EXPECT_EQ (h.voice (0).note, 55) << how;
+        EXPECT_TRUE (h.voice (0).gate) << how;
     }
 
     // Notes merged in the panic's own block are handled after it and sound.
     ArpHarness h;
     h.press ({ 60 });
     h.run (2);
-    h.synth->resetRequested = true;
+    h.processor.resetRequested = true;
     h.press ({ 65 });
     h.block();
     EXPECT_EQ (h.arp().heldNotes, std::vector<int> { 65 });
@@ -405,60 +405,60 @@ TEST (Arpeggiator, ResetSilencesButKeepsTheHeldNotes)
     ArpHarness h;
     h.press ({ 60, 64 });
     h.run (5);
-    h.synth->reset();
-    EXPECT_FALSE (h.voice0().active);
+    h.processor.reset();
+    EXPECT_FALSE (h.voice (0).active);
     EXPECT_EQ (h.arp().heldNotes, (std::vector<int> { 60, 64 }));
 
     const auto steps = h.run (12);
     ASSERT_EQ (steps.size(), 1u);
     EXPECT_EQ (steps[0].block, 6) << "the running countdown goes on: block 11 of the pattern";
-    EXPECT_TRUE (h.voice0().gate);
-    EXPECT_EQ (h.voice0().note, 64);
+    EXPECT_TRUE (h.voice (0).gate);
+    EXPECT_EQ (h.voice (0).note, 64);
 }
 
 TEST (Arpeggiator, SwitchingOffReleasesItsNoteAndKeepsTheHeldNotes)
 {
     ArpHarness h;
-    h.set ("envRelease", 0.5f);
+    h.setRaw ("envRelease", 0.5f);
     h.press ({ 60, 64 });
     h.run (3);
-    ASSERT_TRUE (h.voice0().gate);
+    ASSERT_TRUE (h.voice (0).gate);
 
-    h.set ("arpOn", 0.0f);
+    h.setRaw ("arpOn", 0.0f);
     h.block();
-    EXPECT_FALSE (h.voice0().gate) << "no note left hanging";
-    EXPECT_FALSE (h.synth->arpWasActive);
+    EXPECT_FALSE (h.voice (0).gate) << "no note left hanging";
+    EXPECT_FALSE (h.processor.arpWasActive);
     EXPECT_EQ (h.arp().heldNotes, (std::vector<int> { 60, 64 }));
 
     for (int b = 0; b < 200; ++b)
         h.block();
-    EXPECT_FALSE (h.voice0().active);
+    EXPECT_FALSE (h.voice (0).active);
     EXPECT_EQ (h.peak(), 0.0f) << "the release has ended in silence";
 
     // Switched on again, it plays the notes still held.
-    h.set ("arpOn", 1.0f);
+    h.setRaw ("arpOn", 1.0f);
     const auto steps = h.run (12);
     ASSERT_FALSE (steps.empty());
-    EXPECT_TRUE (h.voice0().gate);
+    EXPECT_TRUE (h.voice (0).gate);
 }
 
 TEST (Arpeggiator, WhileOffItLeavesTheKeyboardsVoicesAlone)
 {
     // Never on: a held Poly note on voice 0 keeps sounding.
-    SynthHarness h;
-    h.set ("voiceMode", 0.0f);
+    ProcessorDriver h;
+    h.setRaw ("voiceMode", 0.0f);
     h.noteOn (60);
     for (int b = 0; b < 20; ++b)
         h.block();
-    EXPECT_TRUE (h.voice0().gate);
+    EXPECT_TRUE (h.voice (0).gate);
 
     // On with no notes held, then off: the Poly note is not the arpeggiator's to release.
-    h.set ("arpOn", 1.0f);
+    h.setRaw ("arpOn", 1.0f);
     h.block();
-    h.set ("arpOn", 0.0f);
+    h.setRaw ("arpOn", 0.0f);
     h.block();
-    EXPECT_TRUE (h.voice0().gate);
-    EXPECT_EQ (h.voice0().note, 60);
+    EXPECT_TRUE (h.voice (0).gate);
+    EXPECT_EQ (h.voice (0).note, 60);
 }
 
 TEST (Arpeggiator, KeysStruckBeforeItWasSwitchedOnReleaseTheirVoicesWhenLetGo)
@@ -466,34 +466,34 @@ TEST (Arpeggiator, KeysStruckBeforeItWasSwitchedOnReleaseTheirVoicesWhenLetGo)
     for (const float mode : { 0.0f, 1.0f, 2.0f })
     {
         SCOPED_TRACE (mode);
-        SynthHarness h;
-        h.set ("voiceMode", mode);
+        ProcessorDriver h;
+        h.setRaw ("voiceMode", mode);
         h.noteOn (60);
         h.noteOn (64);
         h.block();
 
-        h.set ("arpOn", 1.0f);
+        h.setRaw ("arpOn", 1.0f);
         h.block();
         h.noteOff (60);
         h.noteOff (64);
         h.block();
 
         for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
-            EXPECT_FALSE (h.synth->voices[(size_t) i].gate) << "voice " << i;
+            EXPECT_FALSE (h.processor.voices[(size_t) i].gate) << "voice " << i;
         EXPECT_TRUE (h.arp().heldNotes.empty());
     }
 
     // While the arpeggiator plays, letting go of a key that voice 0 sounds leaves the step's gate to it.
-    SynthHarness h;
-    h.set ("arpOn", 1.0f);
+    ProcessorDriver h;
+    h.setRaw ("arpOn", 1.0f);
     h.noteOn (60);
     h.noteOn (67);
     h.block();
-    ASSERT_TRUE (h.voice0().gate);
-    const int sounding = h.voice0().note;
+    ASSERT_TRUE (h.voice (0).gate);
+    const int sounding = h.voice (0).note;
     h.noteOff (sounding == 60 ? 67 : 60);
     h.block();
-    EXPECT_TRUE (h.voice0().gate);
+    EXPECT_TRUE (h.voice (0).gate);
 }
 
 TEST (Arpeggiator, VoiceModeDoesNotMatterWhileOn)
@@ -501,13 +501,13 @@ TEST (Arpeggiator, VoiceModeDoesNotMatterWhileOn)
     for (float mode : { 0.0f, 1.0f, 2.0f })
     {
         ArpHarness h;
-        h.set ("voiceMode", mode);
+        h.setRaw ("voiceMode", mode);
         h.press ({ 60, 67 });
         h.run (12);
-        EXPECT_EQ (h.voice0().note, 67) << "voice mode " << mode;
+        EXPECT_EQ (h.voice (0).note, 67) << "voice mode " << mode;
         for (int i = 1; i < VantaroAudioProcessor::kNumVoices; ++i)
-            EXPECT_FALSE (h.synth->voices[(size_t) i].active) << "voice mode " << mode << ", voice " << i;
-        EXPECT_TRUE (h.synth->noteStack.empty()) << "voice mode " << mode;
+            EXPECT_FALSE (h.processor.voices[(size_t) i].active) << "voice mode " << mode << ", voice " << i;
+        EXPECT_TRUE (h.processor.noteStack.empty()) << "voice mode " << mode;
     }
 }
 
@@ -527,18 +527,18 @@ TEST (Arpeggiator, UnusableParameterValuesKeepTheStepFinite)
     for (const auto& c : cases)
     {
         ArpHarness h;
-        h.set ("arpSync", c.sync ? 1.0f : 0.0f);
-        h.set ("arpGate", 50.0f);
-        h.set (c.id, c.value);
+        h.setRaw ("arpSync", c.sync ? 1.0f : 0.0f);
+        h.setRaw ("arpGate", 50.0f);
+        h.setRaw (c.id, c.value);
         h.press ({ 60, 64 });
         for (int b = 0; b < 20; ++b)
         {
             h.block();
             ASSERT_TRUE (std::isfinite (h.arp().samplesToNextStep)) << c.id << " = " << c.value;
             ASSERT_TRUE (std::isfinite (h.arp().samplesToGateOff)) << c.id << " = " << c.value;
-            ASSERT_TRUE (h.voice0().note == 60 || h.voice0().note == 64 || h.voice0().note == 72 || h.voice0().note == 76
-                         || h.voice0().note == 84 || h.voice0().note == 88)
-                << c.id << " = " << c.value << ": note " << h.voice0().note;
+            ASSERT_TRUE (h.voice (0).note == 60 || h.voice (0).note == 64 || h.voice (0).note == 72 || h.voice (0).note == 76
+                         || h.voice (0).note == 84 || h.voice (0).note == 88)
+                << c.id << " = " << c.value << ": note " << h.voice (0).note;
         }
     }
 }

@@ -131,12 +131,7 @@ TEST (BlockFrame, WithModulationOffTheVoicesGetNoLfoWhileTheLfosRunOn)
         d.set ("lfo1Amount", 20.0f);
         d.processor.patchRoutingMask.store (mask);
         d.noteOn (57);
-        std::vector<float> out;
-        for (int b = 0; b < 20; ++b)
-        {
-            d.block();
-            out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.blockSize);
-        }
+        const auto out = d.renderBlocks (20 * d.blockSize);
         *lfoPhaseOut = d.processor.lfoPhase[0];
         return out;
     };

@@ -87,7 +87,7 @@ TEST (DelayTiming, ASwitchedOffDelayKeepsItsEchoesForLater)
     delayOnly (rig, 1.0f, 0.0f).params.delayTime->store (0.2f); // 9600 samples
 
     auto before = rig.run (impulse (4800));
-    EXPECT_EQ (peakOf (before), 0.0f);
+    EXPECT_EQ (measure::peak (before), 0.0f);
 
     rig.params.delayOn->store (0.0f);
     const std::vector<float> silence (10000, 0.0f);
@@ -96,6 +96,6 @@ TEST (DelayTiming, ASwitchedOffDelayKeepsItsEchoesForLater)
     rig.params.delayOn->store (1.0f);
     const auto after = rig.run (std::vector<float> (9600, 0.0f));
     EXPECT_NEAR (after[4800], 1.0f, 1.0e-6);
-    EXPECT_NEAR (peakOf (after), 1.0f, 1.0e-6);
-    EXPECT_EQ (peakOf (after, 0, 4800), 0.0f);
+    EXPECT_NEAR (measure::peak (after), 1.0f, 1.0e-6);
+    EXPECT_EQ (measure::peak (after, 0, 4800), 0.0f);
 }

@@ -234,6 +234,6 @@ TEST (DistortionCurves, FilterFrequenciesStayBelowHalfTheSampleRate)
 
         const auto out = top.run (in);
         EXPECT_EQ (out, limit.run (in)) << rate;
-        EXPECT_LE (peakOf (out), 1.5f) << rate;
+        EXPECT_LE (measure::peak (out), 1.5f) << rate;
     }
 }

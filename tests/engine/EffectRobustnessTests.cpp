@@ -12,9 +12,8 @@ namespace
 bool allFinite (const std::vector<std::vector<float>>& channels)
 {
     for (const auto& ch : channels)
-        for (float v : ch)
-            if (! std::isfinite (v))
-                return false;
+        if (! measure::allFinite (ch))
+            return false;
     return true;
 }
 
@@ -79,7 +78,7 @@ TEST (EffectRobustness, RandomSettingsWithinRangeStayFiniteAtEveryRate)
             const auto out = rig.runChannels ({ loud, tone });
             ASSERT_TRUE (allFinite (out)) << "rate " << rate << " run " << run;
             for (const auto& ch : out)
-                ASSERT_LT (peakOf (ch), 1.0e5f) << "rate " << rate << " run " << run;
+                ASSERT_LT (measure::peak (ch), 1.0e5f) << "rate " << rate << " run " << run;
         }
     }
 }
@@ -99,7 +98,7 @@ TEST (EffectRobustness, NonFiniteInputSamplesNeverStick)
     const auto tail = rig.run (std::vector<float> (24000, 0.0f));
     for (float v : tail)
         ASSERT_TRUE (std::isfinite (v));
-    EXPECT_GT (peakOf (tail), 1.0e-3f);
+    EXPECT_GT (measure::peak (tail), 1.0e-3f);
 }
 
 // A bad value in any slot for one block may cost that block, never the blocks after it.
@@ -124,7 +123,7 @@ TEST (EffectRobustness, ANonFiniteSettingDoesNotPoisonLaterBlocks)
 
         // And the chain is working again, not just silenced.
         const auto later = rig.runChannels ({ in, in });
-        EXPECT_GT (peakOf (later[0], 2048), 0.05f) << "slot " << slot;
+        EXPECT_GT (measure::peak (later[0], 2048), 0.05f) << "slot " << slot;
         EXPECT_TRUE (allFinite (later)) << "slot " << slot;
     }
 }

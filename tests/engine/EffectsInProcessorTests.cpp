@@ -6,20 +6,6 @@
 
 #include <vector>
 
-namespace
-{
-std::vector<float> renderLeft (ProcessorDriver& driver, double seconds)
-{
-    std::vector<float> out;
-    for (int done = 0; done < (int) (seconds * ProcessorDriver::kRate); done += driver.blockSize)
-    {
-        driver.block();
-        out.insert (out.end(), driver.buffer.getReadPointer (0), driver.buffer.getReadPointer (0) + driver.blockSize);
-    }
-    return out;
-}
-} // namespace
-
 // With the delay fully wet and no feedback, the output is the voices' sound 0.25 s later.
 TEST (EffectsInProcessor, TheDelayEchoesTheVoices)
 {
@@ -33,13 +19,13 @@ TEST (EffectsInProcessor, TheDelayEchoesTheVoices)
 
     dry.noteOn (57);
     delayed.noteOn (57);
-    const auto voices = renderLeft (dry, 1.0);
-    const auto echo = renderLeft (delayed, 1.0);
+    const auto voices = dry.renderBlocks ((int) ProcessorDriver::kRate);
+    const auto echo = delayed.renderBlocks ((int) ProcessorDriver::kRate);
 
     const int lag = (int) (0.25 * ProcessorDriver::kRate);
-    const float level = peakOf (voices);
+    const float level = measure::peak (voices);
     ASSERT_GT (level, 0.01f);
-    EXPECT_EQ (peakOf (echo, 0, lag), 0.0f);
+    EXPECT_EQ (measure::peak (echo, 0, lag), 0.0f);
     for (size_t i = (size_t) lag; i < echo.size(); ++i)
         ASSERT_NEAR (echo[i], voices[i - (size_t) lag], 2.0e-3f * level) << i;
 }

@@ -6,6 +6,7 @@
 
 #include "MasterEffects.h"
 #include "ParameterCatalogue.h"
+#include "SignalMeasures.h"
 
 #include <atomic>
 #include <cmath>
@@ -100,12 +101,4 @@ inline std::vector<float> noise (int length, float amplitude = 1.0f, int seed = 
     for (auto& v : x)
         v = amplitude * (random.nextFloat() * 2.0f - 1.0f);
     return x;
-}
-
-inline float peakOf (const std::vector<float>& x, int from = 0, int to = -1)
-{
-    float peak = 0.0f;
-    for (int i = from; i < (to < 0 ? (int) x.size() : to); ++i)
-        peak = std::max (peak, std::abs (x[(size_t) i]));
-    return peak;
 }

@@ -124,13 +124,13 @@ TEST (EqualiserSections, NewSectionsStartSilentWhileRunningOnesKeepTheirState)
 
     // Silence in: the old positions still ring out their state, so the output is not silent at once.
     const auto tail = runEq (eq, std::vector<float> (64, 0.0f));
-    EXPECT_GT (peakOf (tail), 1.0e-4f);
+    EXPECT_GT (measure::peak (tail), 1.0e-4f);
 
     // A freshly prepared equaliser with the same layout is silent on silence.
     WetEQ fresh;
     fresh.prepare (48000.0);
     fresh.setParameters (p);
-    EXPECT_EQ (peakOf (runEq (fresh, std::vector<float> (64, 0.0f))), 0.0f);
+    EXPECT_EQ (measure::peak (runEq (fresh, std::vector<float> (64, 0.0f))), 0.0f);
 }
 
 TEST (EqualiserSections, NonFiniteSettingsBuildTheirFallbacks)
@@ -197,8 +197,8 @@ TEST (EqualiserSections, ATailEndsInExactZeros)
 
     auto x = impulse (48000);
     x = runEq (eq, x);
-    EXPECT_GT (peakOf (x, 0, 1000), 0.1f);
-    EXPECT_EQ (peakOf (x, 40000), 0.0f);
+    EXPECT_GT (measure::peak (x, 0, 1000), 0.1f);
+    EXPECT_EQ (measure::peak (x, 40000), 0.0f);
 }
 
 // A one-channel block is filtered on the left row alone, exactly as the left of a stereo block.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LfoShape.h"
-#include "SynthHarness.h"
+#include "ProcessorDriver.h"
 #include "TempoDivisions.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ struct LfoTrace
     std::vector<float> lfo[2];
 };
 
-LfoTrace renderLfos (SynthHarness& h, int numSamples)
+LfoTrace renderLfos (ProcessorDriver& h, int numSamples)
 {
     LfoTrace trace;
     for (int done = 0; done < numSamples; done += h.blockSize)
@@ -40,25 +40,17 @@ std::vector<int> risingEdges (const std::vector<float>& square)
             edges.push_back ((int) i);
     return edges;
 }
-
-float peakOf (const std::vector<float>& values)
-{
-    float peak = 0.0f;
-    for (auto v : values)
-        peak = juce::jmax (peak, std::abs (v));
-    return peak;
-}
 } // namespace
 
 TEST (Lfos, SquareAndTriangleAt2HzFollowTheFloatPhaseSum)
 {
-    SynthHarness h;
-    h.set ("lfo1Rate", 2.0f);
-    h.set ("lfo1Shape", (float) vant::lfoSquare);
-    h.set ("lfo1Amount", 10.0f);
-    h.set ("lfo2Rate", 2.0f);
-    h.set ("lfo2Shape", (float) vant::lfoTriangle);
-    h.set ("lfo2Amount", 10.0f);
+    ProcessorDriver h;
+    h.setRaw ("lfo1Rate", 2.0f);
+    h.setRaw ("lfo1Shape", (float) vant::lfoSquare);
+    h.setRaw ("lfo1Amount", 10.0f);
+    h.setRaw ("lfo2Rate", 2.0f);
+    h.setRaw ("lfo2Shape", (float) vant::lfoTriangle);
+    h.setRaw ("lfo2Amount", 10.0f);
 
     const auto trace = renderLfos (h, 24100);
     const auto& square = trace.lfo[0];
@@ -88,14 +80,14 @@ TEST (Lfos, ShapesRatesAndDepthsMeasuredFromTheBuffers)
 
     for (const auto& c : cases)
     {
-        SynthHarness h;
-        h.set ("lfo1Shape", (float) c.shape);
-        h.set ("lfo1Rate", c.rateHz);
-        h.set ("lfo1Amount", c.amount);
+        ProcessorDriver h;
+        h.setRaw ("lfo1Shape", (float) c.shape);
+        h.setRaw ("lfo1Rate", c.rateHz);
+        h.setRaw ("lfo1Amount", c.amount);
         // LFO 2 as a square at the same rate marks the wraps.
-        h.set ("lfo2Shape", (float) vant::lfoSquare);
-        h.set ("lfo2Rate", c.rateHz);
-        h.set ("lfo2Amount", 10.0f);
+        h.setRaw ("lfo2Shape", (float) vant::lfoSquare);
+        h.setRaw ("lfo2Rate", c.rateHz);
+        h.setRaw ("lfo2Amount", 10.0f);
 
         // At least two whole periods, so the wraps give a period to measure.
         const auto trace = renderLfos (h, juce::jmax (48000 * 4, (int) (2.5 * 48000.0 / c.rateHz)));
@@ -107,7 +99,7 @@ TEST (Lfos, ShapesRatesAndDepthsMeasuredFromTheBuffers)
         EXPECT_NEAR (period, 48000.0 / c.rateHz, 48000.0 / c.rateHz * 1e-3);
 
         const float depth = c.amount / 10.0f;
-        EXPECT_NEAR (peakOf (trace.lfo[0]), depth, depth * 2e-3f);
+        EXPECT_NEAR (measure::peak (trace.lfo[0]), depth, depth * 2e-3f);
 
         // A quarter cycle after a wrap tells the shapes apart: sine and triangle at the top, square still up.
         const auto quarter = (size_t) (edges.front() + (int) std::lround (48000.0 / c.rateHz / 4.0));
@@ -141,20 +133,20 @@ TEST (Lfos, SyncFollowsTheTempoWithEveryDivisionWhateverTheRateSays)
             const int other = (division + 3) % vant::kNumTempoDivisions;
             const auto rateOf = [bpm] (int d) { return (float) (1.0 / vant::divisionToSeconds (vant::tempoDivisions[d], bpm)); };
 
-            SynthHarness synced, free;
+            ProcessorDriver synced, free;
             for (auto* h : { &synced, &free })
             {
-                h->set ("bpm", (float) bpm);
-                h->set ("lfo1Shape", (float) vant::lfoTriangle);
-                h->set ("lfo2Shape", (float) vant::lfoTriangle);
+                h->setRaw ("bpm", (float) bpm);
+                h->setRaw ("lfo1Shape", (float) vant::lfoTriangle);
+                h->setRaw ("lfo2Shape", (float) vant::lfoTriangle);
             }
-            synced.set ("modSync", 1.0f);
-            synced.set ("lfo1Rate", 37.0f);
-            synced.set ("lfo2Rate", 0.3f);
-            synced.set ("lfo1Division", (float) division);
-            synced.set ("lfo2Division", (float) other);
-            free.set ("lfo1Rate", rateOf (division));
-            free.set ("lfo2Rate", rateOf (other));
+            synced.setRaw ("modSync", 1.0f);
+            synced.setRaw ("lfo1Rate", 37.0f);
+            synced.setRaw ("lfo2Rate", 0.3f);
+            synced.setRaw ("lfo1Division", (float) division);
+            synced.setRaw ("lfo2Division", (float) other);
+            free.setRaw ("lfo1Rate", rateOf (division));
+            free.setRaw ("lfo2Rate", rateOf (other));
 
             const auto a = renderLfos (synced, 12000), b = renderLfos (free, 12000);
             EXPECT_EQ (a.lfo[0], b.lfo[0]) << bpm << " bpm, " << vant::tempoDivisions[division];
@@ -166,10 +158,10 @@ TEST (Lfos, SyncFollowsTheTempoWithEveryDivisionWhateverTheRateSays)
     struct Case { int division; double periodSamples; };
     for (const auto& c : { Case { 2, 24000.0 }, Case { 5, 8000.0 }, Case { 0, 96000.0 } })
     {
-        SynthHarness h;
-        h.set ("modSync", 1.0f);
-        h.set ("lfo1Shape", (float) vant::lfoSquare);
-        h.set ("lfo1Division", (float) c.division);
+        ProcessorDriver h;
+        h.setRaw ("modSync", 1.0f);
+        h.setRaw ("lfo1Shape", (float) vant::lfoSquare);
+        h.setRaw ("lfo1Division", (float) c.division);
         const auto edges = risingEdges (renderLfos (h, (int) (3.5 * c.periodSamples)).lfo[0]);
         ASSERT_EQ (edges.size(), 3u) << vant::tempoDivisions[c.division];
         for (size_t i = 0; i < edges.size(); ++i)
@@ -179,14 +171,14 @@ TEST (Lfos, SyncFollowsTheTempoWithEveryDivisionWhateverTheRateSays)
 
 TEST (Lfos, RandomShapeHoldsADrawFromEachWrapLfo1DrawingFirst)
 {
-    SynthHarness h;
-    h.synth->lfoRandom.setSeed (4711);
+    ProcessorDriver h;
+    h.processor.lfoRandom.setSeed (4711);
     for (const char* shape : { "lfo1Shape", "lfo2Shape" })
-        h.set (shape, (float) vant::lfoRandom);
+        h.setRaw (shape, (float) vant::lfoRandom);
     for (const char* rate : { "lfo1Rate", "lfo2Rate" })
-        h.set (rate, 5.0f);
+        h.setRaw (rate, 5.0f);
     for (const char* amount : { "lfo1Amount", "lfo2Amount" })
-        h.set (amount, 10.0f);
+        h.setRaw (amount, 10.0f);
 
     const auto trace = renderLfos (h, 47000);
 
@@ -216,14 +208,14 @@ TEST (Lfos, RandomShapeHoldsADrawFromEachWrapLfo1DrawingFirst)
 
 TEST (Lfos, HeldValueIsRedrawnAtEveryWrapWhateverTheShape)
 {
-    SynthHarness h;
-    h.set ("lfo1Rate", 40.0f);
-    h.set ("lfo1Amount", 10.0f);
+    ProcessorDriver h;
+    h.setRaw ("lfo1Rate", 40.0f);
+    h.setRaw ("lfo1Amount", 10.0f);
     renderLfos (h, 48000 / 40 * 3 + 100); // three wraps as a sine
-    const float held = h.synth->lfoHeld[0];
+    const float held = h.processor.lfoHeld[0];
     EXPECT_NE (held, 0.0f);
 
-    h.set ("lfo1Shape", (float) vant::lfoRandom);
+    h.setRaw ("lfo1Shape", (float) vant::lfoRandom);
     h.block (16);
     for (auto v : h.lfoBlock (0))
         EXPECT_EQ (v, held);
@@ -232,67 +224,67 @@ TEST (Lfos, HeldValueIsRedrawnAtEveryWrapWhateverTheShape)
 TEST (Lfos, ModWheelLinkScalesTheDepthWhileThePhaseRunsOn)
 {
     // Same settings in both; only the link differs, so the phases must agree.
-    SynthHarness linked, plain;
+    ProcessorDriver linked, plain;
     for (auto* h : { &linked, &plain })
     {
-        h->set ("lfo1Amount", 5.0f); // the default depth 0.5
-        h->set ("lfo2Amount", 20.0f);
-        h->set ("lfo1Shape", (float) vant::lfoSquare);
-        h->set ("lfo2Shape", (float) vant::lfoSquare);
+        h->setRaw ("lfo1Amount", 5.0f); // the default depth 0.5
+        h->setRaw ("lfo2Amount", 20.0f);
+        h->setRaw ("lfo1Shape", (float) vant::lfoSquare);
+        h->setRaw ("lfo2Shape", (float) vant::lfoSquare);
     }
-    linked.set ("lfo1ModWheelLink", 1.0f);
+    linked.setRaw ("lfo1ModWheelLink", 1.0f);
 
     // MIDI controller 1 is not the "modWheel" parameter.
     linked.controller (1, 127);
     const auto silent = renderLfos (linked, 4096);
     const auto reference = renderLfos (plain, 4096);
-    EXPECT_EQ (peakOf (silent.lfo[0]), 0.0f);
-    EXPECT_EQ (peakOf (reference.lfo[0]), 0.5f);
+    EXPECT_EQ (measure::peak (silent.lfo[0]), 0.0f);
+    EXPECT_EQ (measure::peak (reference.lfo[0]), 0.5f);
     EXPECT_EQ (silent.lfo[1], reference.lfo[1]) << "LFO 2 has its own link";
-    EXPECT_EQ (linked.synth->lfoPhase[0], plain.synth->lfoPhase[0]);
+    EXPECT_EQ (linked.processor.lfoPhase[0], plain.processor.lfoPhase[0]);
 
     for (float wheel : { 0.25f, 1.0f })
     {
-        linked.set ("modWheel", wheel);
-        plain.set ("modWheel", wheel);
+        linked.setRaw ("modWheel", wheel);
+        plain.setRaw ("modWheel", wheel);
         const auto scaled = renderLfos (linked, 512);
-        EXPECT_FLOAT_EQ (peakOf (scaled.lfo[0]), 0.5f * wheel);
+        EXPECT_FLOAT_EQ (measure::peak (scaled.lfo[0]), 0.5f * wheel);
         EXPECT_EQ (renderLfos (plain, 512).lfo[0], std::vector<float> (512, 0.5f)) << "unlinked ignores the wheel";
-        EXPECT_EQ (peakOf (scaled.lfo[1]), 2.0f);
+        EXPECT_EQ (measure::peak (scaled.lfo[1]), 2.0f);
     }
 
-    linked.set ("lfo2ModWheelLink", 1.0f);
-    linked.set ("modWheel", 0.5f);
-    EXPECT_EQ (peakOf (renderLfos (linked, 512).lfo[1]), 1.0f);
+    linked.setRaw ("lfo2ModWheelLink", 1.0f);
+    linked.setRaw ("modWheel", 0.5f);
+    EXPECT_EQ (measure::peak (renderLfos (linked, 512).lfo[1]), 1.0f);
 }
 
 TEST (Lfos, NothingRestartsThePhases)
 {
-    SynthHarness h;
+    ProcessorDriver h;
     renderLfos (h, 1000);
-    const float phase1 = h.synth->lfoPhase[0], phase2 = h.synth->lfoPhase[1];
+    const float phase1 = h.processor.lfoPhase[0], phase2 = h.processor.lfoPhase[1];
     ASSERT_GT (phase1, 0.0f);
 
-    h.synth->reset();
-    h.synth->prepareToPlay (48000.0, 512);
-    h.synth->resetRequested = true;
+    h.processor.reset();
+    h.processor.prepareToPlay (48000.0, 512);
+    h.processor.resetRequested = true;
     h.noteOn (60);
-    EXPECT_EQ (h.synth->lfoPhase[0], phase1);
-    EXPECT_EQ (h.synth->lfoPhase[1], phase2);
+    EXPECT_EQ (h.processor.lfoPhase[0], phase1);
+    EXPECT_EQ (h.processor.lfoPhase[1], phase2);
     h.block (1);
-    EXPECT_NEAR (h.synth->lfoPhase[0], phase1 + 2.0f / 48000.0f, 1e-6f);
-    EXPECT_NEAR (h.synth->lfoPhase[1], phase2 + 4.0f / 48000.0f, 1e-6f);
+    EXPECT_NEAR (h.processor.lfoPhase[0], phase1 + 2.0f / 48000.0f, 1e-6f);
+    EXPECT_NEAR (h.processor.lfoPhase[1], phase2 + 4.0f / 48000.0f, 1e-6f);
 }
 
 TEST (Lfos, ABlockLongerThanPreparedGrowsTheBuffers)
 {
-    SynthHarness h (48000.0, 256);
-    h.set ("lfo1Shape", (float) vant::lfoTriangle);
-    h.set ("lfo1Amount", 10.0f);
+    ProcessorDriver h (256, 48000.0);
+    h.setRaw ("lfo1Shape", (float) vant::lfoTriangle);
+    h.setRaw ("lfo1Amount", 10.0f);
     h.block (2048);
-    ASSERT_GE (h.synth->lfoBuffers[0].size(), 2048u);
-    ASSERT_GE (h.synth->lfoBuffers[1].size(), 2048u);
-    EXPECT_NEAR (h.synth->lfoBuffers[0][2047], -1.0f + 4.0f * 2047.0f * 2.0f / 48000.0f, 1e-4f);
+    ASSERT_GE (h.processor.lfoBuffers[0].size(), 2048u);
+    ASSERT_GE (h.processor.lfoBuffers[1].size(), 2048u);
+    EXPECT_NEAR (h.processor.lfoBuffers[0][2047], -1.0f + 4.0f * 2047.0f * 2.0f / 48000.0f, 1e-4f);
 }
 
 TEST (Lfos, UnusableValuesNeverGiveANonFiniteOutputOrPhase)
@@ -312,39 +304,39 @@ TEST (Lfos, UnusableValuesNeverGiveANonFiniteOutputOrPhase)
     {
         for (bool sync : { false, true })
         {
-            SynthHarness h;
-            h.set ("lfo1ModWheelLink", 1.0f);
-            h.set ("modWheel", 1.0f);
-            h.set ("modSync", sync ? 1.0f : 0.0f);
-            h.set (c.id, c.value);
+            ProcessorDriver h;
+            h.setRaw ("lfo1ModWheelLink", 1.0f);
+            h.setRaw ("modWheel", 1.0f);
+            h.setRaw ("modSync", sync ? 1.0f : 0.0f);
+            h.setRaw (c.id, c.value);
             const auto trace = renderLfos (h, 2048);
             for (auto v : trace.lfo[0])
                 ASSERT_TRUE (std::isfinite (v)) << c.what << (sync ? ", synced" : "");
-            EXPECT_TRUE (h.synth->lfoPhase[0] >= 0.0f && h.synth->lfoPhase[0] < 1.0f) << c.what;
+            EXPECT_TRUE (h.processor.lfoPhase[0] >= 0.0f && h.processor.lfoPhase[0] < 1.0f) << c.what;
         }
     }
 
     for (float bpm : { nan, inf, 0.0f, -120.0f, 1e-30f, 3e38f })
     {
-        SynthHarness h;
-        h.set ("modSync", 1.0f);
-        h.set ("bpm", bpm);
-        h.set ("lfo1Division", 4.0f);
+        ProcessorDriver h;
+        h.setRaw ("modSync", 1.0f);
+        h.setRaw ("bpm", bpm);
+        h.setRaw ("lfo1Division", 4.0f);
         for (auto v : renderLfos (h, 2048).lfo[0])
             ASSERT_TRUE (std::isfinite (v)) << "bpm " << bpm;
-        EXPECT_TRUE (std::isfinite (h.synth->lfoPhase[0])) << "bpm " << bpm;
+        EXPECT_TRUE (std::isfinite (h.processor.lfoPhase[0])) << "bpm " << bpm;
     }
 
     // A phase that has gone non-finite starts again from 0.
-    SynthHarness h;
-    h.set ("lfo1Shape", (float) vant::lfoTriangle);
-    h.set ("lfo1Amount", 10.0f);
-    h.synth->lfoPhase[0] = nan;
-    h.synth->lfoPhase[1] = inf;
+    ProcessorDriver h;
+    h.setRaw ("lfo1Shape", (float) vant::lfoTriangle);
+    h.setRaw ("lfo1Amount", 10.0f);
+    h.processor.lfoPhase[0] = nan;
+    h.processor.lfoPhase[1] = inf;
     h.block (4);
     EXPECT_EQ (h.lfoBlock (0)[0], -1.0f);
-    EXPECT_NEAR (h.synth->lfoPhase[0], 4 * 2.0f / 48000.0f, 1e-7f);
-    EXPECT_NEAR (h.synth->lfoPhase[1], 4 * 4.0f / 48000.0f, 1e-7f);
+    EXPECT_NEAR (h.processor.lfoPhase[0], 4 * 2.0f / 48000.0f, 1e-7f);
+    EXPECT_NEAR (h.processor.lfoPhase[1], 4 * 4.0f / 48000.0f, 1e-7f);
 
     // Before any preparation the sample rate is 0: the phases stand still rather than divide by it.
     VantaroAudioProcessor fresh;
@@ -358,20 +350,15 @@ TEST (Lfos, ModOnOffGivesTheVoicesNothingWhileThePhasesRunOn)
     // LFO 1 patched into oscillator 1's pitch, a held note in each processor.
     const auto render = [] (bool modOn, float amount, float& phaseAfter)
     {
-        SynthHarness h;
-        h.synth->patchRoutingMask = patchBit (kPatchLfo1Out, kPatchPitch1) | patchBit (kPatchLfo2Out, kPatchPitch2);
-        h.set ("modOn", modOn ? 1.0f : 0.0f);
-        h.set ("lfo1Amount", amount);
-        h.set ("lfo2Amount", amount);
-        h.set ("lfo1Rate", 6.0f);
+        ProcessorDriver h;
+        h.processor.patchRoutingMask = patchBit (kPatchLfo1Out, kPatchPitch1) | patchBit (kPatchLfo2Out, kPatchPitch2);
+        h.setRaw ("modOn", modOn ? 1.0f : 0.0f);
+        h.setRaw ("lfo1Amount", amount);
+        h.setRaw ("lfo2Amount", amount);
+        h.setRaw ("lfo1Rate", 6.0f);
         h.noteOn (57, 127);
-        std::vector<float> out;
-        for (int b = 0; b < 40; ++b)
-        {
-            h.block();
-            out.insert (out.end(), h.output.getReadPointer (0), h.output.getReadPointer (0) + h.blockSize);
-        }
-        phaseAfter = h.synth->lfoPhase[0];
+        const auto out = h.renderBlocks (40 * h.blockSize);
+        phaseAfter = h.processor.lfoPhase[0];
         return out;
     };
 
@@ -380,7 +367,7 @@ TEST (Lfos, ModOnOffGivesTheVoicesNothingWhileThePhasesRunOn)
     const auto still = render (true, 0.0f, phaseStill);
     const auto modulated = render (true, 20.0f, phaseOn);
 
-    ASSERT_GT (peakOf (still), 0.01f) << "the note sounds";
+    ASSERT_GT (measure::peak (still), 0.01f) << "the note sounds";
     EXPECT_NE (modulated, still) << "the patch carries the LFOs while modulation is on";
     EXPECT_EQ (modOff, still) << "with modulation off the voices hear no LFO";
     EXPECT_EQ (phaseOff, phaseOn) << "the LFOs run on regardless";

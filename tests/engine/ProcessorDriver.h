@@ -1,12 +1,22 @@
 #pragma once
 
-// Drives a real VantaroAudioProcessor block by block: MIDI in, stereo audio out.
+// Drives a real VantaroAudioProcessor the way a host does, block by block: rate and block size announced, MIDI in,
+// stereo audio out.
 
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "SignalMeasures.h"
 
 #include <cmath>
+#include <vector>
+
+inline constexpr int kPoly = 0;
+inline constexpr int kUnison = 1;
+inline constexpr int kMono = 2;
+
+// A level a playing default patch exceeds by far, and silence stays below.
+inline constexpr float kAudible = 1.0e-3f;
 
 struct ProcessorDriver
 {
@@ -28,6 +38,9 @@ struct ProcessorDriver
         ASSERT_FLOAT_EQ (processor.parameters.getRawParameterValue (id)->load(), value) << id;
     }
 
+    // Stores a raw (plain) value straight into the parameter, exactly what the engine reads, without the host path.
+    void setRaw (const char* id, float raw) { processor.parameters.getRawParameterValue (id)->store (raw); }
+
     // Only the voices reach the output: the effects chain passes the sum through untouched.
     void dryOutput()
     {
@@ -36,6 +49,24 @@ struct ProcessorDriver
     }
 
     void voiceMode (int mode) { set ("voiceMode", (float) mode); }
+
+    // Poly voices heard plainly: sub and noise off, filter off, full level from the first sample, effects off.
+    void plainVoices()
+    {
+        dryOutput();
+        voiceMode (kPoly);
+        set ("subNoiseOn", 0.0f);
+        set ("filterOn", 0.0f);
+        set ("envSustain", 10.0f);
+    }
+
+    // The plain voices with oscillator 1 alone at full mix.
+    void oscillatorOneAlone()
+    {
+        plainVoices();
+        set ("osc2On", 0.0f);
+        set ("mixOsc1", 10.0f);
+    }
 
     void noteOn (int note, int velocity = 100) { midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0); }
     void noteOff (int note) { midi.addEvent (juce::MidiMessage::noteOff (1, note), 0); }
@@ -51,6 +82,26 @@ struct ProcessorDriver
         processor.processBlock (buffer, midi);
         midi.clear();
         return peak();
+    }
+
+    // Channel 0 of whole blocks, as many as it takes to reach at least the given number of samples.
+    std::vector<float> renderBlocks (int atLeast)
+    {
+        std::vector<float> out;
+        while ((int) out.size() < atLeast)
+        {
+            block();
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+        }
+        return out;
+    }
+
+    // Channel 0 of exactly the given number of samples (the last block's rest is dropped).
+    std::vector<float> render (int samples)
+    {
+        auto out = renderBlocks (samples);
+        out.resize ((size_t) samples);
+        return out;
     }
 
     // Processes blocks for at least the given time; returns the peak of the last block.
@@ -79,7 +130,15 @@ struct ProcessorDriver
         return true;
     }
 
+    // LFO k's values for the last block.
+    std::vector<float> lfoBlock (int k) const
+    {
+        const auto& b = processor.lfoBuffers[(size_t) k];
+        return { b.begin(), b.begin() + buffer.getNumSamples() };
+    }
+
     Voice& voice (int i) { return processor.voices[(size_t) i]; }
+    vant::Arpeggiator& arp() { return processor.arpeggiator; }
 
     int countActive()
     {
@@ -94,10 +153,3 @@ struct ProcessorDriver
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
-
-inline constexpr int kPoly = 0;
-inline constexpr int kUnison = 1;
-inline constexpr int kMono = 2;
-
-// A level a playing default patch exceeds by far, and silence stays below.
-inline constexpr float kAudible = 1.0e-3f;

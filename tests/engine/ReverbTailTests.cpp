@@ -38,14 +38,6 @@ double decayTimeSeconds (const std::vector<float>& y, double rate)
     return (timeAt (-25.0) - timeAt (-5.0)) * 3.0;
 }
 
-double rms (const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
-    return std::sqrt (sum / (to - from));
-}
-
 int onset (const std::vector<float>& x, float threshold = 1.0e-7f)
 {
     for (size_t i = 0; i < x.size(); ++i)
@@ -84,14 +76,14 @@ TEST (ReverbTail, FreezeHoldsTheTail)
     rig.params.reverbFreeze->store (1.0f);
     const auto frozen = rig.runChannels ({ noise (3 * second, 0.5f, 7) })[0];
 
-    const double level = rms (frozen, second / 2, second);
+    const double level = measure::rms (frozen, second / 2, second);
     ASSERT_GT (level, 1.0e-3);
     for (int start = second; start < 3 * second; start += second / 2)
-        EXPECT_NEAR (rms (frozen, start, start + second / 2) / level, 1.0, 0.05) << start;
+        EXPECT_NEAR (measure::rms (frozen, start, start + second / 2) / level, 1.0, 0.05) << start;
 
     rig.params.reverbFreeze->store (0.0f);
     const auto released = rig.runChannels ({ std::vector<float> ((size_t) second, 0.0f) })[0];
-    EXPECT_LT (rms (released, second / 2, second), 0.05 * level);
+    EXPECT_LT (measure::rms (released, second / 2, second), 0.05 * level);
 }
 
 TEST (ReverbTail, PreDelayShiftsTheWetSignal)
@@ -166,10 +158,10 @@ TEST (ReverbTail, TheTailSurvivesSwitchingOffButNotPrepare)
     EXPECT_EQ (rig.run (silence), silence);
 
     rig.params.reverbOn->store (1.0f);
-    EXPECT_GT (peakOf (rig.run (silence)), 1.0e-3f);
+    EXPECT_GT (measure::peak (rig.run (silence)), 1.0e-3f);
 
     rig.fx.prepare (kRate, 512);
-    EXPECT_EQ (peakOf (rig.run (silence)), 0.0f);
+    EXPECT_EQ (measure::peak (rig.run (silence)), 0.0f);
 }
 
 // Width 0 folds the two reverb channels into one; width 1 keeps them apart.

@@ -6,8 +6,6 @@
 
 namespace
 {
-double centsBetween (float hz, float referenceHz) { return 1200.0 * std::log2 ((double) hz / (double) referenceHz); }
-
 std::vector<int> activeNotes (ProcessorDriver& d)
 {
     std::vector<int> notes;
@@ -103,7 +101,7 @@ TEST (UnisonAllocation, SixVoicesSpreadFromMinus15ToPlus15CentsAndGlideTogether)
         EXPECT_FLOAT_EQ (VantaroAudioProcessor::unisonDetuneCents (j), expectedCents[j]);
         EXPECT_TRUE (d.voice (j).active && d.voice (j).gate) << j;
         EXPECT_EQ (d.voice (j).note, 60);
-        EXPECT_NEAR (centsBetween (d.voice (j).currentFrequency, noteFrequency (60, 0.0f)), expectedCents[j], 0.01) << j;
+        EXPECT_NEAR (measure::cents (d.voice (j).currentFrequency, noteFrequency (60, 0.0f)), expectedCents[j], 0.01) << j;
     }
     EXPECT_FALSE (d.voice (6).active);
     EXPECT_FALSE (d.voice (7).active);
@@ -115,10 +113,10 @@ TEST (UnisonAllocation, SixVoicesSpreadFromMinus15ToPlus15CentsAndGlideTogether)
     {
         auto& v = d.voice (j);
         EXPECT_EQ (v.note, 64);
-        EXPECT_NEAR (centsBetween (v.targetFrequency, noteFrequency (64, 0.0f)), expectedCents[j], 0.01) << j;
+        EXPECT_NEAR (measure::cents (v.targetFrequency, noteFrequency (64, 0.0f)), expectedCents[j], 0.01) << j;
         EXPECT_GT (v.glideSamplesLeft, 0) << j;
         EXPECT_LT (v.currentFrequency, v.targetFrequency) << j;
-        EXPECT_GT (centsBetween (v.currentFrequency, noteFrequency (60, 0.0f)), expectedCents[j]) << j;
+        EXPECT_GT (measure::cents (v.currentFrequency, noteFrequency (60, 0.0f)), expectedCents[j]) << j;
     }
 
     // After the glide time (0.375 s = 18000 samples) every voice sits on its target.

@@ -8,31 +8,13 @@
 namespace
 {
 // Oscillator 2 alone (or the ring product alone) through the processor, oscillator 1 a fifth below it.
-std::vector<float> render (ProcessorDriver& d, int samples)
-{
-    std::vector<float> out;
-    while ((int) out.size() < samples)
-    {
-        d.block();
-        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    out.resize ((size_t) samples);
-    return out;
-}
-
 void osc2Patch (ProcessorDriver& d)
 {
-    d.dryOutput();
-    d.voiceMode (kPoly);
-    d.set ("subNoiseOn", 0.0f);
-    d.set ("filterOn", 0.0f);
-    d.set ("envSustain", 10.0f);
+    d.plainVoices();
     d.set ("mixOsc1", 0.0f);
     d.set ("mixOsc2", 10.0f);
     d.set ("osc2Tune", 7.0f);
 }
-
-double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 } // namespace
 
 TEST (HardSync, Oscillator2RestartsExactlyWhenOscillator1sFirstSubVoiceWraps)
@@ -76,8 +58,8 @@ TEST (HardSync, SyncedOscillator2RepeatsAtOscillator1sPeriod)
         osc2Patch (d);
         d.set ("osc2Sync", (float) sync);
         d.noteOn (57, 127);
-        const auto tone = measure::slice (render (d, 52800), 4800, 48000);
-        atFundamental[sync] = measure::toneMagnitude (tone, 48000.0, noteHz (57));
+        const auto tone = measure::slice (d.render (52800), 4800, 48000);
+        atFundamental[sync] = measure::toneMagnitude (tone, 48000.0, measure::noteHz (57));
     }
     EXPECT_LT (atFundamental[0], 0.01);
     EXPECT_GT (atFundamental[1], 0.1);
@@ -97,9 +79,9 @@ TEST (FrequencyModulation, Oscillator1sFirstSubVoiceSwingsOscillator2By200HzPerU
     const float detune = unisonDetuneRatio (0, 4, 30.0f);
     for (int n = 0; n < 2000; ++n)
     {
-        const float v = reference.step (detune * (float) noteHz (57), Waveform::saw);
+        const float v = reference.step (detune * (float) measure::noteHz (57), Waveform::saw);
         rig.render (1);
-        const float expected = ((float) noteHz (57) + 2.5f * v * 200.0f) / 48000.0f;
+        const float expected = ((float) measure::noteHz (57) + 2.5f * v * 200.0f) / 48000.0f;
         ASSERT_FLOAT_EQ (rig.voice.osc2Unison[0].increment, expected) << n;
     }
 }
@@ -115,9 +97,9 @@ TEST (FrequencyModulation, AudibleAsSidebandsAroundOscillator2)
         osc2Patch (d);
         d.set ("fmAmount", fm == 0 ? 0.0f : 1.0f);
         d.noteOn (57, 127);
-        const auto tone = measure::slice (render (d, 52800), 4800, 48000);
-        const double f2 = noteHz (57) * std::pow (2.0, 7.0 / 12.0);
-        sideband[fm] = measure::toneMagnitude (tone, 48000.0, f2 - noteHz (57)) + measure::toneMagnitude (tone, 48000.0, f2 + noteHz (57));
+        const auto tone = measure::slice (d.render (52800), 4800, 48000);
+        const double f2 = measure::noteHz (57) * std::pow (2.0, 7.0 / 12.0);
+        sideband[fm] = measure::toneMagnitude (tone, 48000.0, f2 - measure::noteHz (57)) + measure::toneMagnitude (tone, 48000.0, f2 + measure::noteHz (57));
     }
     EXPECT_LT (sideband[0], 0.01);
     EXPECT_GT (sideband[1], 0.05);
@@ -133,12 +115,12 @@ TEST (RingModulation, AddsTheProductOfBothBanksWhateverTheirSwitchesAndLevels)
     d.set ("mixOsc2", 0.0f);
     d.set ("ringModMix", 5.0f);
     d.noteOn (57, 127);
-    const auto out = render (d, 9600);
+    const auto out = d.render (9600);
     const auto& v = d.voice (0);
     EXPECT_NEAR (d.buffer.getSample (0, d.buffer.getNumSamples() - 1), v.lastOsc1Out * v.lastOsc2Out * 0.5f * v.ampEnv.level, 1.0e-5f);
     EXPECT_GT (measure::rms (measure::slice (out, 4800, 4800)), 0.05);
 
     d.set ("ringModMix", 0.0f);
-    const auto silent = render (d, 1024);
+    const auto silent = d.render (1024);
     EXPECT_EQ (measure::rms (silent), 0.0);
 }

@@ -17,17 +17,6 @@ void envelopeIsTheOutput (ProcessorDriver& d)
     d.set ("filterOn", 0.0f);
     d.processor.patchRoutingMask = patchBit (kPatchVel, kPatchMixIn);
 }
-
-std::vector<float> renderOutput (ProcessorDriver& d, int samples)
-{
-    std::vector<float> out;
-    while ((int) out.size() < samples)
-    {
-        d.block();
-        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    return out;
-}
 } // namespace
 
 TEST (EnvelopeTimes, KnobsMapExponentiallyOntoTheirRanges)
@@ -57,7 +46,7 @@ TEST (EnvelopeTimes, AttackIsLinearAndReachesTheVelocityAtItsSetTime)
         d.set ("envSustain", 10.0f);
         d.noteOn (60, 127);
         const double attack = Envelope::attackSeconds (knob);
-        const auto out = renderOutput (d, (int) (attack * 48000.0) + 1024);
+        const auto out = d.renderBlocks ((int) (attack * 48000.0) + 1024);
 
         const int peakIndex = (int) std::ceil (attack * 48000.0) - 1; // level after sample k is (k + 1) / (rate * attack)
         EXPECT_NEAR (out[(size_t) peakIndex], 1.0f, 1.0e-4f) << "knob " << knob;
@@ -75,7 +64,7 @@ TEST (EnvelopeTimes, DecayFallsToTheSustainLevelAndSitsExactlyOnIt)
     d.set ("envDecay", 0.0f);
     d.set ("envSustain", 6.5f);
     d.noteOn (60, 127);
-    const auto out = renderOutput (d, 2048);
+    const auto out = d.renderBlocks (2048);
 
     // Velocity 127 is 1 within a rounding step.
     EXPECT_NEAR (out[143], 1.0f, 1.0e-5f);                         // 0.003 s: 144 samples
@@ -137,7 +126,7 @@ TEST (EnvelopeRelease, EndsInSilenceAndTheVoiceTurnsInactiveAtTheEndOfThatBlock)
     d.set ("envSustain", 10.0f);
     d.set ("envRelease", 0.0f); // 0.01 s: 480 samples
     d.noteOn (60, 127);
-    renderOutput (d, 4096);
+    d.renderBlocks (4096);
     d.noteOff (60);
     d.block();
     EXPECT_FALSE (d.voice (0).active);
@@ -149,7 +138,7 @@ TEST (EnvelopeRelease, EndsInSilenceAndTheVoiceTurnsInactiveAtTheEndOfThatBlock)
     // Still active after a block in which the release has not yet ended.
     d.set ("envRelease", 5.0f);
     d.noteOn (60, 127);
-    renderOutput (d, 4096);
+    d.renderBlocks (4096);
     d.noteOff (60);
     d.block();
     EXPECT_TRUE (d.voice (0).active);

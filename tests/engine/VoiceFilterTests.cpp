@@ -32,14 +32,10 @@ double filterGain (int mode, float cutoff, float resonance, int note, bool filte
     d.set ("filterResonance", resonance);
     d.noteOn (note, 127);
 
-    std::vector<float> out;
-    for (int b = 0; b < 100; ++b)
-    {
+    for (int b = 0; b < 40; ++b) // settling
         d.block();
-        if (b >= 40) // settled
-            out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    const double hz = 440.0 * std::pow (2.0, (note - 69) / 12.0) / 2.0;
+    const auto out = d.renderBlocks (60 * d.blockSize);
+    const double hz = measure::noteHz (note) / 2.0;
     return measure::toneMagnitude (out, 48000.0, hz) / kToneLevel;
 }
 } // namespace

@@ -22,13 +22,7 @@ std::vector<float> noiseOutput (int colour, int samples)
     d.set ("filterOn", 0.0f);
     d.set ("envSustain", 10.0f);
     d.noteOn (60, 127);
-    std::vector<float> out;
-    while ((int) out.size() < samples)
-    {
-        d.block();
-        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    return out;
+    return d.renderBlocks (samples);
 }
 
 // Average power density (Hann-windowed 4096-point frames) in [lo, hi) Hz.
@@ -80,10 +74,7 @@ TEST (NoiseColours, WhiteRedAndBlueStayWithinOne)
     for (int colour : { 0, 2, 3 })
     {
         const auto out = noiseOutput (colour, 1 << 17);
-        float peak = 0.0f;
-        for (float v : out)
-            peak = std::max (peak, std::abs (v));
-        EXPECT_LE (peak, 1.0f) << colour;
+        EXPECT_LE (measure::peak (out), 1.0f) << colour;
     }
 }
 

@@ -193,23 +193,10 @@ namespace
 std::vector<float> oscillatorOneOutput (float wave, int note, int samples)
 {
     ProcessorDriver d;
-    d.dryOutput();
-    d.voiceMode (kPoly);
-    d.set ("osc2On", 0.0f);
-    d.set ("subNoiseOn", 0.0f);
-    d.set ("filterOn", 0.0f);
-    d.set ("mixOsc1", 10.0f);
-    d.set ("envSustain", 10.0f);
+    d.oscillatorOneAlone();
     d.set ("osc1Wave", wave);
     d.noteOn (note, 127);
-    std::vector<float> out;
-    while ((int) out.size() < samples)
-    {
-        d.block();
-        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    out.resize ((size_t) samples);
-    return out;
+    return d.render (samples);
 }
 } // namespace
 
@@ -247,7 +234,7 @@ TEST (OscillatorWaveforms, EachWaveSoundsWithItsShape)
 TEST (OscillatorBandLimiting, HighSawAliasesFarLessThanANaiveSaw)
 {
     const auto blep = measure::slice (oscillatorOneOutput (0.0f, 108, (1 << 15) + 2400), 2400, 1 << 15); // 4186 Hz
-    const double f0 = 440.0 * std::pow (2.0, (108 - 69) / 12.0);
+    const double f0 = measure::noteHz (108);
     std::vector<float> naive;
     float p = 0.0f;
     const float dt = (float) f0 / 48000.0f;

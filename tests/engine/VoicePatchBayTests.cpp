@@ -8,26 +8,6 @@
 
 namespace
 {
-std::vector<float> renderOutput (ProcessorDriver& d, int samples)
-{
-    std::vector<float> out;
-    while ((int) out.size() < samples)
-    {
-        d.block();
-        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    return out;
-}
-
-void plainPatch (ProcessorDriver& d)
-{
-    d.dryOutput();
-    d.voiceMode (kPoly);
-    d.set ("subNoiseOn", 0.0f);
-    d.set ("filterOn", 0.0f);
-    d.set ("envSustain", 10.0f);
-}
-
 struct SourceBuffers
 {
     explicit SourceBuffers (int samples)
@@ -58,14 +38,14 @@ TEST (PatchBayDestinations, PitchSlotsAddEightHzPerUnitToTheirOscillator)
     for (const auto& c : cases)
     {
         ProcessorDriver d;
-        plainPatch (d);
+        d.plainVoices();
         const bool second = c.slot == kPatchPitch2;
         d.set ("mixOsc1", second ? 0.0f : 10.0f);
         d.set ("mixOsc2", second ? 10.0f : 0.0f);
         d.processor.patchRoutingMask = patchBit (c.source, c.slot);
         d.noteOn (c.note, c.velocity);
-        const auto tone = measure::slice (renderOutput (d, 24000), 2400, 21600);
-        const double expected = 440.0 * std::pow (2.0, (c.note - 69) / 12.0) + c.offsetHz;
+        const auto tone = measure::slice (d.renderBlocks (24000), 2400, 21600);
+        const double expected = measure::noteHz (c.note) + c.offsetHz;
         EXPECT_NEAR (measure::frequencyByZeroCrossings (tone, 48000.0), expected, 0.05) << c.what;
     }
 }
@@ -111,13 +91,13 @@ TEST (PatchBayDestinations, MixInAddsTheSourceSumToTheMixer)
     // GATE and VEL (1) into MIX_IN with every mixer level at 0: a held note is a level of 2; after the key is
     // released GATE is 0 and only VEL remains, fading with the (slow) release.
     ProcessorDriver d;
-    plainPatch (d);
+    d.plainVoices();
     d.set ("mixOsc1", 0.0f);
     d.set ("mixOsc2", 0.0f);
     d.set ("envRelease", 10.0f);
     d.processor.patchRoutingMask = patchBit (kPatchGate, kPatchMixIn) | patchBit (kPatchVel, kPatchMixIn);
     d.noteOn (60, 127);
-    const auto held = renderOutput (d, 2048);
+    const auto held = d.renderBlocks (2048);
     EXPECT_NEAR (held[2000], 2.0f, 1.0e-4f);
     d.noteOff (60);
     d.block();

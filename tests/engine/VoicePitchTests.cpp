@@ -6,36 +6,6 @@
 #include "ProcessorDriver.h"
 #include "VoiceRig.h"
 
-namespace
-{
-// Oscillator 1 saw alone, unfiltered, at full level from the first sample, effects off.
-void plainPatch (ProcessorDriver& d)
-{
-    d.dryOutput();
-    d.voiceMode (kPoly);
-    d.set ("osc2On", 0.0f);
-    d.set ("subNoiseOn", 0.0f);
-    d.set ("filterOn", 0.0f);
-    d.set ("mixOsc1", 10.0f);
-    d.set ("envSustain", 10.0f);
-}
-
-std::vector<float> renderOutput (ProcessorDriver& d, double seconds)
-{
-    std::vector<float> out;
-    const int total = (int) (seconds * ProcessorDriver::kRate);
-    while ((int) out.size() < total)
-    {
-        d.block();
-        out.insert (out.end(), d.buffer.getReadPointer (0), d.buffer.getReadPointer (0) + d.buffer.getNumSamples());
-    }
-    out.resize ((size_t) total);
-    return out;
-}
-
-double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
-} // namespace
-
 TEST (VoicePitch, SingleNotesFollowNoteOctaveTuneDetuneAndMasterTune)
 {
     struct Case { int note; float octave, tune, detune, masterTune; double cents; };
@@ -56,14 +26,14 @@ TEST (VoicePitch, SingleNotesFollowNoteOctaveTuneDetuneAndMasterTune)
     for (const auto& c : cases)
     {
         ProcessorDriver d;
-        plainPatch (d);
+        d.oscillatorOneAlone();
         d.set ("osc1Octave", c.octave);
         d.set ("osc1Tune", c.tune);
         d.set ("osc1Detune", c.detune);
         d.set ("masterTune", c.masterTune);
         d.noteOn (c.note);
-        const auto out = renderOutput (d, 0.5);
-        const double expected = noteHz (c.note) * std::pow (2.0, c.cents / 1200.0);
+        const auto out = d.render (24000);
+        const double expected = measure::noteHz (c.note) * std::pow (2.0, c.cents / 1200.0);
         EXPECT_NEAR (measure::frequencyByZeroCrossings (measure::slice (out, 2400, 21600), 48000.0), expected, expected * 2.0e-4)
             << "note " << c.note;
     }
@@ -83,12 +53,12 @@ TEST (VoicePitch, BendRangeAppliesToTheSumOfMidiBendAndWheel)
     for (const auto& c : cases)
     {
         ProcessorDriver d;
-        plainPatch (d);
+        d.oscillatorOneAlone();
         d.set ("pitchBendRange", c.range);
         d.set ("pitchWheel", c.wheel);
         d.pitchBend (c.bend14);
         d.noteOn (69);
-        const auto out = renderOutput (d, 0.5);
+        const auto out = d.render (24000);
         const double expected = 440.0 * std::pow (2.0, c.cents / 1200.0);
         EXPECT_NEAR (measure::frequencyByZeroCrossings (measure::slice (out, 2400, 21600), 48000.0), expected, expected * 2.0e-4)
             << "bend " << c.bend14 << ", wheel " << c.wheel << ", range " << c.range;
@@ -100,7 +70,7 @@ TEST (VoicePitch, SubOscillatorPlaysOneOrTwoOctavesBelowOscillatorOneWithoutTheP
     for (float octave : { -1.0f, -2.0f })
     {
         ProcessorDriver d;
-        plainPatch (d);
+        d.oscillatorOneAlone();
         d.set ("mixOsc1", 0.0f);
         d.set ("subNoiseOn", 1.0f);
         d.set ("mixSub", 10.0f);
@@ -110,9 +80,9 @@ TEST (VoicePitch, SubOscillatorPlaysOneOrTwoOctavesBelowOscillatorOneWithoutTheP
         d.set ("osc1Tune", 2.0f);
         d.processor.patchRoutingMask = patchBit (kPatchVel, kPatchPitch1); // moves oscillator 1 only
         d.noteOn (81, 127);
-        const auto out = renderOutput (d, 0.5);
+        const auto out = d.render (24000);
         const auto tone = measure::slice (out, 2400, 21600);
-        const double expected = noteHz (81) * std::pow (2.0, 2.0 / 12.0) * std::pow (2.0, octave);
+        const double expected = measure::noteHz (81) * std::pow (2.0, 2.0 / 12.0) * std::pow (2.0, octave);
         EXPECT_NEAR (measure::frequencyByZeroCrossings (tone, 48000.0), expected, expected * 2.0e-4) << octave;
         // A sine: the third harmonic is absent.
         EXPECT_LT (measure::toneMagnitude (tone, 48000.0, 3.0 * expected), 1.0e-3 * measure::toneMagnitude (tone, 48000.0, expected));
@@ -122,13 +92,13 @@ TEST (VoicePitch, SubOscillatorPlaysOneOrTwoOctavesBelowOscillatorOneWithoutTheP
 TEST (VoicePitch, UnisonBankOfTwoPlaysAtMinusAndPlusSpread)
 {
     ProcessorDriver d;
-    plainPatch (d);
+    d.oscillatorOneAlone();
     d.set ("osc1Voices", 2.0f);
     d.set ("osc1Spread", 40.0f);
     d.noteOn (81, 127);
-    const auto tone = measure::slice (renderOutput (d, 1.1), 4800, 48000);
+    const auto tone = measure::slice (d.render (52800), 4800, 48000);
 
-    const double centre = noteHz (81);
+    const double centre = measure::noteHz (81);
     const double low = measure::strongestFrequency (tone, 48000.0, centre * 0.95, centre, 0.1);
     const double high = measure::strongestFrequency (tone, 48000.0, centre, centre * 1.05, 0.1);
     EXPECT_NEAR (measure::cents (low, centre), -40.0, 0.5);
@@ -142,13 +112,13 @@ TEST (VoicePitch, UnisonBankOfTwoPlaysAtMinusAndPlusSpread)
 TEST (VoicePitch, UnisonBankOfSixteenSpreadsEvenlyAtOneQuarterGainEach)
 {
     ProcessorDriver d;
-    plainPatch (d);
+    d.oscillatorOneAlone();
     d.set ("osc1Voices", 16.0f);
     d.set ("osc1Spread", 100.0f);
     d.noteOn (93, 127); // 1760 Hz: neighbouring sub-voices lie 6.7 cents (about 6.8 Hz) apart
-    const auto tone = measure::slice (renderOutput (d, 1.1), 4800, 48000);
+    const auto tone = measure::slice (d.render (52800), 4800, 48000);
 
-    const double centre = noteHz (93);
+    const double centre = measure::noteHz (93);
     const double single = 2.0 / juce::MathConstants<double>::pi;
     for (int i = 0; i < 16; ++i)
     {
@@ -169,11 +139,11 @@ TEST (VoicePitch, UnisonGainKeepsTheLevelOfDetunedBanksEven)
     for (int n : { 1, 2, 16 })
     {
         ProcessorDriver d;
-        plainPatch (d);
+        d.oscillatorOneAlone();
         d.set ("osc1Voices", (float) n);
         d.set ("osc1Spread", 100.0f);
         d.noteOn (93, 127);
-        const auto tone = measure::slice (renderOutput (d, 2.1), 4800, 96000);
+        const auto tone = measure::slice (d.render (100800), 4800, 96000);
         EXPECT_NEAR (measure::rms (tone), 1.0 / std::sqrt (3.0), 0.06) << n << " sub-voices";
     }
 }
@@ -189,7 +159,7 @@ TEST (VoicePitch, UnisonCountRoundsHalfAwayFromZeroAndClamps)
         rig.store.set ("osc1Spread", 100.0f);
         rig.noteOn (93);
         const auto tone = measure::slice (rig.render (52800), 4800, 48000);
-        const double centre = noteHz (93);
+        const double centre = measure::noteHz (93);
         const double outer = c.count == 1 ? centre : centre * std::pow (2.0, 100.0 / 1200.0);
         EXPECT_NEAR (measure::toneMagnitude (tone, 48000.0, outer), 2.0 / juce::MathConstants<double>::pi / std::sqrt ((double) c.count), 0.02)
             << c.raw;
@@ -212,7 +182,7 @@ TEST (VoicePitch, GlideMovesLinearlyInHzAndLandsOnTheTarget)
     rig.voice.legato (57, 0.00001f, 0.0f);
     EXPECT_EQ (rig.voice.glideSamplesLeft, 1);
     rig.voice.legato (45, 0.0f, 0.0f);
-    EXPECT_EQ (rig.voice.currentFrequency, (float) noteHz (45));
+    EXPECT_EQ (rig.voice.currentFrequency, (float) measure::noteHz (45));
 }
 
 TEST (VoicePitch, PitchEnvelopeRaisesByTwelveSemitonesAtFullLevelOnlyWhenSwitchedOn)
@@ -224,7 +194,7 @@ TEST (VoicePitch, PitchEnvelopeRaisesByTwelveSemitonesAtFullLevelOnlyWhenSwitche
         rig.store.set ("pitchEnvSustain", 5.0f); // level 0.5 at velocity 1: six semitones
         rig.noteOn (57);
         const auto out = rig.render (52800);
-        const double expected = on ? noteHz (57) * std::sqrt (2.0) : noteHz (57);
+        const double expected = on ? measure::noteHz (57) * std::sqrt (2.0) : measure::noteHz (57);
         EXPECT_NEAR (measure::frequencyByZeroCrossings (measure::slice (out, 48000, 4800), 48000.0), expected, expected * 5.0e-4) << on;
     }
 }
