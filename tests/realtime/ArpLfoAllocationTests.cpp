@@ -2,57 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
-#include "PluginProcessor.h"
+#include "CountingHost.h"
 
 #include <cstdlib>
 #include <new>
 
-namespace
-{
-struct CountingHost
-{
-    CountingHost()
-    {
-        synth.setRateAndBufferSizeDetails (48000.0, 512);
-        synth.prepareToPlay (48000.0, 512);
-        buffer.setSize (2, 512);
-        midi.ensureSize (16384);
-    }
-
-    void set (const char* id, float raw) { synth.parameters.getRawParameterValue (id)->store (raw); }
-
-    long block (int numSamples)
-    {
-        buffer.setSize (2, numSamples, false, false, true);
-        long allocations = 0;
-        {
-            vant::test::ScopedAllocationCounter counter;
-            synth.processBlock (buffer, midi);
-            allocations = counter.count();
-        }
-        midi.clear();
-        return allocations;
-    }
-
-    VantaroAudioProcessor synth;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-};
-} // namespace
-
 TEST (ArpLfoRealtime, StepsOverEveryModeAndTheLargestSequenceAllocateNothing)
 {
-    CountingHost host;
-    host.set ("arpOn", 1.0f);
-    host.set ("arpRate", 20.0f);
-    host.set ("arpGate", 40.0f);
-    host.set ("arpSwing", 30.0f);
-    host.set ("arpOctaves", 2.0f);
-    host.set ("lfo1Shape", 3.0f);
-    host.set ("lfo2Shape", 2.0f);
-    host.set ("lfo1Rate", 40.0f);
-    host.set ("lfo2ModWheelLink", 1.0f);
+    CountingHost host (16384);
+    host.setRaw ("arpOn", 1.0f);
+    host.setRaw ("arpRate", 20.0f);
+    host.setRaw ("arpGate", 40.0f);
+    host.setRaw ("arpSwing", 30.0f);
+    host.setRaw ("arpOctaves", 2.0f);
+    host.setRaw ("lfo1Shape", 3.0f);
+    host.setRaw ("lfo2Shape", 2.0f);
+    host.setRaw ("lfo1Rate", 40.0f);
+    host.setRaw ("lfo2ModWheelLink", 1.0f);
 
     const int blockLengths[] = { 512, 1, 64, 333, 7, 256, 511 };
     long total = 0;
@@ -60,14 +26,14 @@ TEST (ArpLfoRealtime, StepsOverEveryModeAndTheLargestSequenceAllocateNothing)
     const auto play = [&] (int blocks)
     {
         for (int b = 0; b < blocks; ++b)
-            total += host.block (blockLengths[(size_t) (round++) % std::size (blockLengths)]);
+            total += host.countedBlock (blockLengths[(size_t) (round++) % std::size (blockLengths)]);
     };
 
     for (int mode = 0; mode < 4; ++mode)
     {
-        host.set ("arpMode", (float) mode);
-        host.set ("modSync", (float) (mode % 2));
-        host.set ("arpSync", (float) (mode / 2));
+        host.setRaw ("arpMode", (float) mode);
+        host.setRaw ("modSync", (float) (mode % 2));
+        host.setRaw ("arpSync", (float) (mode / 2));
 
         // Every MIDI note held at once: the longest sequence there is, three octaves up and down again.
         for (int note = 0; note < 128; ++note)
@@ -86,12 +52,12 @@ TEST (ArpLfoRealtime, StepsOverEveryModeAndTheLargestSequenceAllocateNothing)
         host.midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
         play (20);
 
-        host.set ("arpOn", 0.0f); // switched off while it sounds
+        host.setRaw ("arpOn", 0.0f); // switched off while it sounds
         play (3);
-        host.set ("arpOn", 1.0f);
+        host.setRaw ("arpOn", 1.0f);
         play (10);
 
-        host.synth.resetRequested = true;
+        host.processor.resetRequested = true;
         play (3);
     }
 

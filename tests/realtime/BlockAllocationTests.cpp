@@ -2,30 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
-#include "PluginProcessor.h"
+#include "CountingHost.h"
 
 #include <cstdlib>
 #include <new>
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kPreparedBlock = 512;
-
-// Block lengths a host may hand out, all up to the prepared size.
+// Block lengths a host may hand out, all up to the prepared size (ProcessorDriver's 512).
 constexpr int kBlockLengths[] = { 512, 1, 64, 333, 512, 7, 256, 511 };
 
-struct CountingHost
+struct SessionHost : CountingHost
 {
-    CountingHost()
-    {
-        processor.setRateAndBufferSizeDetails (kRate, kPreparedBlock);
-        processor.prepareToPlay (kRate, kPreparedBlock);
-        buffer.setSize (2, kPreparedBlock);
-        midi.ensureSize (8192); // a host's MIDI buffer comes with room; injected page notes land in it
-        growNoteStack();
-    }
+    // Injected page notes land in the MIDI buffer too.
+    SessionHost() : CountingHost (8192) { growNoteStack(); }
 
     // The note stack may grow past its capacity once, and keeps that capacity when emptied: 32 stacked keys,
     // uncounted, give it more room than any session below needs.
@@ -37,13 +27,6 @@ struct CountingHost
         midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
         processor.processBlock (buffer, midi);
         midi.clear();
-    }
-
-    void set (const char* id, float value)
-    {
-        auto* param = processor.parameters.getParameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
     }
 
     // The heaviest voice patch: 16 + 16 unison sub-voices, sub and noise, filter, pitch envelope, every route.
@@ -64,28 +47,10 @@ struct CountingHost
         set ("glide", 3.0f);
         processor.patchRoutingMask.store ((std::uint64_t { 1 } << kNumPatchBits) - 1);
     }
-
-    // Processes one block with the MIDI queued so far; only processBlock itself is counted.
-    long block (int numSamples)
-    {
-        buffer.setSize (2, numSamples, false, false, true);
-        long allocations = 0;
-        {
-            vant::test::ScopedAllocationCounter counter;
-            processor.processBlock (buffer, midi);
-            allocations = counter.count();
-        }
-        midi.clear();
-        return allocations;
-    }
-
-    VantaroAudioProcessor processor;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
 };
 
 // Notes on and off, chords past eight voices, bend, controllers and page notes, spread over blocks of every length.
-long playSession (CountingHost& host, int voiceMode)
+long playSession (SessionHost& host, int voiceMode)
 {
     host.set ("voiceMode", (float) voiceMode);
     long total = 0;
@@ -94,7 +59,7 @@ long playSession (CountingHost& host, int voiceMode)
     auto playBlocks = [&] (int count)
     {
         for (int b = 0; b < count; ++b)
-            total += host.block (kBlockLengths[(size_t) (round++) % std::size (kBlockLengths)]);
+            total += host.countedBlock (kBlockLengths[(size_t) (round++) % std::size (kBlockLengths)]);
     };
 
     for (int note = 48; note < 60; ++note) // twelve keys: the poly voices are stolen
@@ -137,7 +102,7 @@ TEST (RealtimeBlockProcessing, AllocatesNothingInAnyVoiceModeWithTheHeaviestPatc
     struct Mode { int value; const char* name; };
     for (const auto& mode : { Mode { 0, "Poly" }, Mode { 1, "Unison" }, Mode { 2, "Mono" } })
     {
-        CountingHost host;
+        SessionHost host;
         host.heavyPatch();
         EXPECT_EQ (playSession (host, mode.value), 0) << mode.name;
     }
@@ -145,7 +110,7 @@ TEST (RealtimeBlockProcessing, AllocatesNothingInAnyVoiceModeWithTheHeaviestPatc
 
 TEST (RealtimeBlockProcessing, AllocatesNothingAcrossVoiceModeChangesAndFilterModes)
 {
-    CountingHost host;
+    SessionHost host;
     host.heavyPatch();
     long total = 0;
     for (int pass = 0; pass < 2; ++pass)
