@@ -2,7 +2,8 @@
 // which hold parameters, the preset and the cables.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, knob, centreOf, dragUp, pushesFor } from './harness.mjs';
+import { startBrowser, knob, readout, centreOf, dragUp, pushesFor } from './harness.mjs';
+import { openHostedPage, editorRelays } from './fake-native.mjs';
 import { openPresetPage, lastLoad, presetName, settleHistory, dimmed, DEFAULTS, FACTORY } from './preset-page.mjs';
 
 let env;
@@ -30,8 +31,13 @@ test('a drag is one undo step, three quick wheel notches another; undo and redo 
   await settleHistory(page);
   const dragged = (await pushesFor(page, 'glide')).at(-1);
   assert.ok((await pushesFor(page, 'glide')).length > 3);
-  for (let i = 0; i < 3; i += 1) await wheelNotch(page, 'glide');
+  // Three notches well within 150 ms of each other, sent in one go.
+  const { x, y } = await centreOf(knob(page, 'glide'));
+  await page.mouse.move(x, y);
+  const before = (await pushesFor(page, 'glide')).length;
+  await Promise.all([0, 1, 2].map(() => page.mouse.wheel(0, -100)));
   await settleHistory(page);
+  assert.equal((await pushesFor(page, 'glide')).length, before + 3);
   const wheeled = (await pushesFor(page, 'glide')).at(-1);
   assert.deepEqual(await dimmed(page), { undo: false, redo: true });
 
@@ -140,5 +146,25 @@ test('A/B: B starts as a copy of A; A brings back its parameters, preset and cab
   assert.deepEqual(await lastLoad(page), inB);
   assert.equal(await presetName(page), 'Bass Growl');
   assert.deepEqual(await cables(page), { paths: 1, connected: ['MIX_IN', 'NOISE'] });
+  await page.close();
+});
+
+test('hosted, the values read from the engine at load are what the first undo returns to', async () => {
+  const relays = await editorRelays();
+  const engine = {};
+  for (const [id, r] of Object.entries(relays.sliders)) engine[id] = r.value;
+  for (const [id, r] of Object.entries(relays.combos)) engine[id] = r.index;
+  for (const [id, r] of Object.entries(relays.toggles)) engine[id] = r.value;
+  Object.assign(engine, { filterCutoff: 632, voiceMode: 0 });
+  const { page } = await openHostedPage(env, { replies: { getAllParams: engine } });
+  await page.waitForFunction(() => document.querySelector('.knob[data-param="filterCutoff"] + .knob-readout-wrap .knob-readout').textContent === '632 Hz');
+  assert.deepEqual(await dimmed(page), { undo: true, redo: true });
+  await wheelNotch(page, 'filterCutoff');
+  await settleHistory(page);
+  assert.notEqual(await readout(page, 'filterCutoff').textContent(), '632 Hz');
+  await undo(page);
+  assert.equal(await readout(page, 'filterCutoff').textContent(), '632 Hz');
+  assert.equal(await page.locator('[data-group="voiceMode"] button.active').getAttribute('data-value'), 'poly');
+  assert.deepEqual(await dimmed(page), { undo: true, redo: false });
   await page.close();
 });

@@ -114,10 +114,17 @@ test('saving: trimmed name appended under Overig and stored; Escape, an empty na
   await page.locator('#btnSave').click();
   assert.equal(await page.locator('#presetBar').getAttribute('class'), 'preset-bar');
   assert.deepEqual((await storedList(page)).slice(70).map((p) => p.name), ['My Bass', 'My Bass']);
+  // Leaving the field commits too, once.
+  await page.locator('#btnSave').click();
+  await page.locator('#presetInput').fill('Left');
+  await page.mouse.click(5, 600);
+  assert.equal(await presetName(page), 'Left');
+  assert.equal(await page.locator('#presetBar').getAttribute('class'), 'preset-bar');
+  assert.deepEqual((await storedList(page)).slice(70).map((p) => p.name), ['My Bass', 'My Bass', 'Left']);
 
   await openList(page);
   await search(page, 'overig');
-  assert.deepEqual(await listRows(page), [['divider', 'Overig'], ['row', 'My Bass'], ['current', 'My Bass']]);
+  assert.deepEqual(await listRows(page), [['divider', 'Overig'], ['row', 'My Bass'], ['row', 'My Bass'], ['current', 'Left']]);
   await page.close();
 });
 
