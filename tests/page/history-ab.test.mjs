@@ -31,11 +31,11 @@ test('a drag is one undo step, three quick wheel notches another; undo and redo 
   await settleHistory(page);
   const dragged = (await pushesFor(page, 'glide')).at(-1);
   assert.ok((await pushesFor(page, 'glide')).length > 3);
-  // Three notches well within 150 ms of each other, sent in one go.
+  // Three notches well within 150 ms of each other.
   const { x, y } = await centreOf(knob(page, 'glide'));
   await page.mouse.move(x, y);
   const before = (await pushesFor(page, 'glide')).length;
-  await Promise.all([0, 1, 2].map(() => page.mouse.wheel(0, -100)));
+  for (let i = 0; i < 3; i += 1) await page.mouse.wheel(0, -100);
   await settleHistory(page);
   assert.equal((await pushesFor(page, 'glide')).length, before + 3);
   const wheeled = (await pushesFor(page, 'glide')).at(-1);
