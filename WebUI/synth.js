@@ -2703,6 +2703,30 @@ function buildGraphNode(className) {
   return { g, dot, label };
 }
 
+// The curve stretches with its box, the visible node must not: its dot and label are scaled back by
+// the stretch, so the dot stays round and the label upright, one view-box unit to one CSS pixel. The
+// node group keeps its plain translate, and the invisible hit circle keeps the stretch, so a node
+// never reaches sideways over a close neighbour. The layout size (clientWidth) ignores the page
+// zoom, which scales the nodes like everything else.
+function unstretchNodes(svg, nodes) {
+  const w = svg.clientWidth;
+  const h = svg.clientHeight;
+  if (!(w > 0 && h > 0)) return;
+  const view = svg.viewBox.baseVal;
+  const scale = `scale(${(view.width / w).toFixed(4)} ${(view.height / h).toFixed(4)})`;
+  for (const node of nodes) {
+    node.dot.setAttribute('transform', scale);
+    node.label.setAttribute('transform', scale);
+  }
+}
+
+function keepNodesUnstretched(svg, nodes) {
+  const update = () => unstretchNodes(svg, nodes);
+  update();
+  if (typeof ResizeObserver === 'function') new ResizeObserver(update).observe(svg);
+  else window.addEventListener('resize', update);
+}
+
 function updateEQDimming() {
   const low = document.getElementById('eqLowSlopeCombo');
   if (low) low.classList.toggle('dimmed', params.eqLowType !== 'highpass');
@@ -2934,6 +2958,7 @@ function buildEQGraph() {
   svg.appendChild(nodes);
   container.appendChild(svg);
   eqSvgEls = { svg, curve, fill, nodeEls };
+  keepNodesUnstretched(svg, nodeEls);
   redrawEQ();
 }
 
@@ -2946,6 +2971,7 @@ function buildDistFilterGraph() {
   bindNodeGestures(node, svg, DIST_NODE_BEHAVIOUR);
   container.appendChild(svg);
   distFilterSvgEls = { svg, curve, fill, node };
+  keepNodesUnstretched(svg, [node]);
   redrawDistFilterGraph();
 }
 
@@ -3790,6 +3816,14 @@ function togglePresetList() {
   search.addEventListener('keypress', (e) => e.stopPropagation());
 
   document.body.appendChild(overlay);
+  // Under the page zoom the list's own lengths are zoomed as well: place it again in its own units.
+  const placedLeft = overlay.getBoundingClientRect().left;
+  if (box.left > 0 && placedLeft > 0 && Math.abs(placedLeft - box.left) > 0.5) {
+    const zoom = placedLeft / box.left;
+    overlay.style.left = (box.left / zoom) + 'px';
+    overlay.style.top = ((box.bottom + PRESET_LIST_GAP) / zoom) + 'px';
+    overlay.style.minWidth = Math.max(box.width / zoom, PRESET_LIST_MIN_WIDTH) + 'px';
+  }
   presetListOverlay = overlay;
   search.focus();
   // From the next turn on, so the click that opened the list does not close it.
@@ -4185,6 +4219,31 @@ function adoptPluginVersion() {
   });
 }
 
+// WebKit's media player takes only web, file and blob addresses, not the web view's own scheme, so
+// hosted the wheel panel's video fails to load: it is fetched like any page file and played from
+// its bytes instead.
+function initWheelVideo() {
+  const video = document.querySelector('video.wheel-raster');
+  if (!video || typeof fetch !== 'function' || !(window.URL && URL.createObjectURL)) return;
+  let retried = false;
+  const playFromBytes = () => {
+    const source = video.getAttribute('src');
+    if (retried || !source) return;
+    retried = true;
+    fetch(source)
+      .then((response) => (response.ok ? response.blob() : Promise.reject(new Error('HTTP ' + response.status))))
+      .then((blob) => {
+        video.muted = true;
+        video.src = URL.createObjectURL(blob);
+        const playing = video.play();
+        if (playing && typeof playing.catch === 'function') playing.catch(() => {});
+      })
+      .catch(() => { /* the panel keeps its dark screen */ });
+  };
+  if (video.error) playFromBytes();
+  else video.addEventListener('error', playFromBytes);
+}
+
 function initPanicButton() {
   if (!bridgeFn('panicFn')) return;
   const row = document.getElementById('header-controls');
@@ -4228,6 +4287,7 @@ function startupSteps() {
     ['buildEQGraph', typeof buildEQGraph === 'function' ? buildEQGraph : null],
     ['buildDistFilterGraph', typeof buildDistFilterGraph === 'function' ? buildDistFilterGraph : null],
     ['renderVersionCorner', renderVersionCorner],
+    ['initWheelVideo', initWheelVideo],
     ['adoptPluginVersion', adoptPluginVersion],
   ];
 }

@@ -203,3 +203,21 @@ test('a storage that refuses the write keeps the saved preset for the page', asy
   assert.equal(await presetName(page), 'Unstored');
   await page.close();
 });
+
+test('the list opens 6 pixels below the name button, at its left edge, at least 220 pixels wide, at any zoom', async () => {
+  const { page } = await openPresetPage(env);
+  for (const zoom of ['100', '80']) {
+    await page.selectOption('#zoomSelect', zoom);
+    const placed = await page.evaluate(() => {
+      document.getElementById('presetName').click();
+      const b = document.getElementById('presetName').getBoundingClientRect();
+      const o = document.getElementById('presetListOverlay').getBoundingClientRect();
+      document.getElementById('presetName').click();
+      return { left: o.left - b.left, gap: o.top - b.bottom, wide: o.width >= Math.max(b.width, 220 * parseInt(document.getElementById('zoomSelect').value, 10) / 100) - 0.5 };
+    });
+    assert.ok(Math.abs(placed.left) < 0.5, `${zoom}%: left ${placed.left}`);
+    assert.ok(Math.abs(placed.gap - 6 * parseInt(zoom, 10) / 100) < 0.5 || Math.abs(placed.gap - 6) < 0.5, `${zoom}%: gap ${placed.gap}`);
+    assert.ok(placed.wide, `${zoom}%: width`);
+  }
+  await page.close();
+});
