@@ -52,13 +52,7 @@ void effectsChainAlone (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     EffectsRig rig (kRate, blockSize);
-    everyEffectOn ([&] (const char* id, float v)
-    {
-        int slot = 0;
-#define VANTARO_FIND_SLOT(name) if (juce::String (#name) == id) rig.values[slot].store (v); ++slot;
-        VANTARO_EFFECT_PARAM_SLOTS (VANTARO_FIND_SLOT)
-#undef VANTARO_FIND_SLOT
-    });
+    everyEffectOn ([&] (const char* id, float v) { rig.set (id, v); });
 
     const auto left = noise (blockSize, 0.3f, 1);
     const auto right = noise (blockSize, 0.3f, 2);
@@ -82,13 +76,7 @@ void effectsStageAlone (benchmark::State& state)
     const int stage = (int) state.range (0);
     const int blockSize = (int) state.range (1);
     EffectsRig rig (kRate, blockSize);
-    everyEffectOn ([&] (const char* id, float v)
-    {
-        int slot = 0;
-#define VANTARO_FIND_SLOT(name) if (juce::String (#name) == id) rig.values[slot].store (v); ++slot;
-        VANTARO_EFFECT_PARAM_SLOTS (VANTARO_FIND_SLOT)
-#undef VANTARO_FIND_SLOT
-    });
+    everyEffectOn ([&] (const char* id, float v) { rig.set (id, v); });
     std::atomic<float>* const switches[] = { rig.params.distOn, rig.params.delayOn, rig.params.chorusOn, rig.params.flangerOn,
                                rig.params.reverbOn, rig.params.eqOn };
     for (int i = 0; i < 6; ++i)

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../engine/VoiceParamStore.h"
+#include "../engine/ParamStore.h"
 #include "Voice.h"
 
 #include <array>

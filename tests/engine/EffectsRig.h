@@ -1,27 +1,21 @@
 #pragma once
 
-// A small fixture for driving the effects chain directly: it owns one real atomic per EffectParams slot,
-// bound like the processor binds its parameters and set to the catalogue's defaults, and renders test
-// signals through MasterEffects block by block.
+// A small fixture for driving the effects chain directly: its own EffectParams values (params, values, set)
+// at the catalogue's defaults, and test signals rendered through MasterEffects block by block.
 
 #include "MasterEffects.h"
-#include "ParameterCatalogue.h"
+#include "ParamStore.h"
 #include "SignalMeasures.h"
 
 #include <atomic>
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
-struct EffectsRig
+struct EffectsRig : ParamStore<EffectParams>
 {
     explicit EffectsRig (double sampleRate = 48000.0, int blockSize = 512)
         : rate (sampleRate), block (blockSize)
     {
-        int slot = 0;
-#define VANTARO_RIG_BIND(name) bind (params.name, #name, slot++);
-        VANTARO_EFFECT_PARAM_SLOTS (VANTARO_RIG_BIND)
-#undef VANTARO_RIG_BIND
         fx.prepare (rate, block);
     }
 
@@ -63,19 +57,7 @@ struct EffectsRig
 
     double rate;
     int block;
-    std::atomic<float> values[EffectParams::kNumSlots];
-    EffectParams params;
     MasterEffects fx;
-
-private:
-    void bind (std::atomic<float>*& slot, const char* id, int index)
-    {
-        const auto* spec = vant::findParameterSpec (id);
-        if (spec == nullptr)
-            throw std::logic_error (std::string ("no such parameter: ") + id);
-        values[index].store (spec->defaultValue);
-        slot = &values[index];
-    }
 };
 
 // Test signals.

@@ -3,7 +3,7 @@
 // One Voice driven directly, with its own parameter values, rendered into a plain sample vector.
 
 #include "SignalMeasures.h"
-#include "VoiceParamStore.h"
+#include "ParamStore.h"
 #include "Voice.h"
 
 #include <algorithm>
