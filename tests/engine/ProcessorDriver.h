@@ -60,6 +60,18 @@ struct ProcessorDriver
         set ("envSustain", 10.0f);
     }
 
+    // The amplifier's level as the output: every mixer level at 0, filter off, VEL patched into MIX_IN, so a note
+    // of velocity 127 (1) outputs its envelope times the master gain. Effects off.
+    void amplifierLevelIsTheOutput()
+    {
+        dryOutput();
+        voiceMode (kPoly);
+        for (auto* id : { "mixOsc1", "mixOsc2", "mixSub", "mixNoise" })
+            set (id, 0.0f);
+        set ("filterOn", 0.0f);
+        processor.patchRoutingMask = patchBit (kPatchVel, kPatchMixIn);
+    }
+
     // The plain voices with oscillator 1 alone at full mix.
     void oscillatorOneAlone()
     {

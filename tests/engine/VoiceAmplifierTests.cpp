@@ -12,14 +12,9 @@ TEST (Amplifier, MasterVolumeIsDecibelsWithSilenceAtTheFloor)
                            Case { 0.0f, 1.0f }, Case { 6.0f, 1.99526f } })
     {
         ProcessorDriver d;
-        d.dryOutput();
-        d.voiceMode (kPoly);
-        for (auto* id : { "mixOsc1", "mixOsc2", "mixSub", "mixNoise" })
-            d.set (id, 0.0f);
-        d.set ("filterOn", 0.0f);
+        d.amplifierLevelIsTheOutput();
         d.set ("envSustain", 10.0f);
         d.set ("masterVolume", c.decibels);
-        d.processor.patchRoutingMask = patchBit (kPatchVel, kPatchMixIn);
         d.noteOn (60, 127);
         d.block();
         d.block();

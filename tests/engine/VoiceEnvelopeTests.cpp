@@ -6,19 +6,6 @@
 #include "ProcessorDriver.h"
 #include "VoiceRig.h"
 
-namespace
-{
-void envelopeIsTheOutput (ProcessorDriver& d)
-{
-    d.dryOutput();
-    d.voiceMode (kPoly);
-    for (auto* id : { "mixOsc1", "mixOsc2", "mixSub", "mixNoise" })
-        d.set (id, 0.0f);
-    d.set ("filterOn", 0.0f);
-    d.processor.patchRoutingMask = patchBit (kPatchVel, kPatchMixIn);
-}
-} // namespace
-
 TEST (EnvelopeTimes, KnobsMapExponentiallyOntoTheirRanges)
 {
     struct Case { float (*law) (float); float knob; float seconds; };
@@ -40,7 +27,7 @@ TEST (EnvelopeTimes, AttackIsLinearAndReachesTheVelocityAtItsSetTime)
     for (float knob : { 0.0f, 3.0f, 6.0f })
     {
         ProcessorDriver d;
-        envelopeIsTheOutput (d);
+        d.amplifierLevelIsTheOutput();
         d.set ("envAttack", knob);
         d.set ("envDecay", 10.0f);
         d.set ("envSustain", 10.0f);
@@ -59,7 +46,7 @@ TEST (EnvelopeTimes, DecayFallsToTheSustainLevelAndSitsExactlyOnIt)
 {
     // Attack 0 (0.003 s) and decay 0 (0.01 s), sustain 6.5, velocity 1.
     ProcessorDriver d;
-    envelopeIsTheOutput (d);
+    d.amplifierLevelIsTheOutput();
     d.set ("envAttack", 0.0f);
     d.set ("envDecay", 0.0f);
     d.set ("envSustain", 6.5f);
@@ -122,7 +109,7 @@ TEST (EnvelopeTimes, DefaultDecayAndReleaseCoverAllButOneThousandthInTheirTime)
 TEST (EnvelopeRelease, EndsInSilenceAndTheVoiceTurnsInactiveAtTheEndOfThatBlock)
 {
     ProcessorDriver d;
-    envelopeIsTheOutput (d);
+    d.amplifierLevelIsTheOutput();
     d.set ("envSustain", 10.0f);
     d.set ("envRelease", 0.0f); // 0.01 s: 480 samples
     d.noteOn (60, 127);
