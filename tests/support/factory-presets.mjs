@@ -13,9 +13,12 @@ const webRoot = path.resolve(here, '..', '..', 'WebUI');
 
 const BANNER = '// =====';
 
+// The page's files have CRLF line ends; the sections are found line by line whatever the ends.
+const splitLines = (text) => text.split(/\r?\n/);
+
 // The text from the line starting with `start` up to the next line starting with any of `ends`.
 function slice(source, start, ends, what) {
-  const lines = source.split('\n');
+  const lines = splitLines(source);
   const from = lines.findIndex((l) => l.startsWith(start));
   if (from < 0) throw new Error(`${what}: "${start}" not found`);
   let to = lines.length;
@@ -26,7 +29,7 @@ function slice(source, start, ends, what) {
 }
 
 function sectionOf(source, name) {
-  const lines = source.split('\n');
+  const lines = splitLines(source);
   const at = lines.findIndex((l) => l === `// ${name}`);
   if (at < 1 || !lines[at - 1].startsWith(BANNER)) throw new Error(`section ${name} not found in synth.js`);
   return slice(lines.slice(at + 2).join('\n'), '', [BANNER], name);
