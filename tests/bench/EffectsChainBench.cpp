@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "HeaviestVoicePatch.h"
 #include "../engine/EffectsRig.h"
 #include "PluginProcessor.h"
 
@@ -48,12 +49,9 @@ void reportRealTimeFactor (benchmark::State& state, int blockSize)
     state.counters["x_realtime"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate);
 }
 
-void effectsChainAlone (benchmark::State& state)
+// Runs the chain over the same stereo noise block for as long as the benchmark asks.
+void runChainOverNoise (benchmark::State& state, EffectsRig& rig, int blockSize)
 {
-    const int blockSize = (int) state.range (0);
-    EffectsRig rig (kRate, blockSize);
-    everyEffectOn ([&] (const char* id, float v) { rig.set (id, v); });
-
     const auto left = noise (blockSize, 0.3f, 1);
     const auto right = noise (blockSize, 0.3f, 2);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -67,6 +65,15 @@ void effectsChainAlone (benchmark::State& state)
         benchmark::ClobberMemory();
     }
     reportRealTimeFactor (state, blockSize);
+}
+
+void effectsChainAlone (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    EffectsRig rig (kRate, blockSize);
+    everyEffectOn ([&] (const char* id, float v) { rig.set (id, v); });
+
+    runChainOverNoise (state, rig, blockSize);
 }
 
 // One stage at a time with the others off (0 distortion, 1 delay, 2 chorus, 3 flanger, 4 reverb,
@@ -82,19 +89,7 @@ void effectsStageAlone (benchmark::State& state)
     for (int i = 0; i < 6; ++i)
         switches[i]->store (i == stage ? 1.0f : 0.0f);
 
-    const auto left = noise (blockSize, 0.3f, 1);
-    const auto right = noise (blockSize, 0.3f, 2);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (auto _ : state)
-    {
-        buffer.copyFrom (0, 0, left.data(), blockSize);
-        buffer.copyFrom (1, 0, right.data(), blockSize);
-        rig.fx.process (buffer, rig.params);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-    }
-    reportRealTimeFactor (state, blockSize);
+    runChainOverNoise (state, rig, blockSize);
 }
 
 // The processor's whole block: eight held notes of the heaviest voice patch (both oscillators with 16 unison
@@ -105,19 +100,8 @@ void wholeEngine (benchmark::State& state)
     VantaroAudioProcessor processor;
     const auto set = [&] (const char* id, float v) { processor.parameters.getRawParameterValue (id)->store (v); };
 
-    for (auto* id : { "osc1On", "osc2On", "subNoiseOn", "filterOn", "pitchEnvOn", "osc2Sync", "modOn" })
-        set (id, 1.0f);
-    set ("osc1Voices", 16.0f);
-    set ("osc2Voices", 16.0f);
-    set ("osc1Spread", 30.0f);
-    set ("osc2Spread", 30.0f);
-    set ("mixOsc2", 7.0f);
-    set ("mixSub", 5.0f);
-    set ("mixNoise", 3.0f);
-    set ("filterCutoff", 3000.0f);
-    set ("filterResonance", 4.0f);
-    set ("fmAmount", 1.0f);
-    set ("ringModMix", 2.0f);
+    setHeaviestVoicePatch (set);
+    set ("modOn", 1.0f);
     set ("voiceMode", 0.0f); // poly: all eight notes sound
     everyEffectOn (set);
     processor.patchRoutingMask = (std::uint64_t { 1 } << kNumPatchBits) - 1;

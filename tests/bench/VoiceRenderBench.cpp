@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../engine/ParamStore.h"
+#include "HeaviestVoicePatch.h"
 #include "Voice.h"
 
 #include <array>
@@ -22,19 +23,8 @@ struct HeaviestPatch
 {
     HeaviestPatch (int blockSize, bool movingCutoff) : block (blockSize)
     {
-        for (auto* id : { "osc1On", "osc2On", "subNoiseOn", "filterOn", "pitchEnvOn", "osc2Sync" })
-            store.set (id, 1.0f);
-        store.set ("osc1Voices", 16.0f);
-        store.set ("osc2Voices", 16.0f);
-        store.set ("osc1Spread", 30.0f);
-        store.set ("osc2Spread", 30.0f);
-        store.set ("mixOsc2", 7.0f);
-        store.set ("mixSub", 5.0f);
-        store.set ("mixNoise", 3.0f);
-        store.set ("filterCutoff", movingCutoff ? 3000.0f : 20000.0f);
-        store.set ("filterResonance", 4.0f);
-        store.set ("fmAmount", 1.0f);
-        store.set ("ringModMix", 2.0f);
+        setHeaviestVoicePatch ([this] (const char* id, float v) { store.set (id, v); },
+                               movingCutoff ? 3000.0f : 20000.0f);
 
         output.setSize (2, blockSize);
         for (auto& lfo : lfoBuffers)
