@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -126,6 +127,12 @@ export async function openPage(env, { observe = true, init = null, initArg = und
 }
 
 // Every value the page pushed for one parameter, in order.
+// A number within `tolerance` of `expected`, with a message naming `what`.
+export function near(actual, expected, tolerance, what) {
+  assert.ok(typeof actual === 'number' && Math.abs(actual - expected) <= tolerance,
+    `${what}: ${actual} is not within ${tolerance} of ${expected}`);
+}
+
 export async function pushesFor(page, id) {
   return page.evaluate((key) => window.__pushes.filter(([k]) => k === key).map(([, v]) => v), id);
 }

@@ -3,17 +3,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, knob, readout, knobInput,
+  startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, knob, readout, knobInput, near,
 } from './harness.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
 after(async () => { await env.close(); });
-
-function near(actual, expected, tolerance, what) {
-  assert.ok(typeof actual === 'number' && Math.abs(actual - expected) <= tolerance,
-    `${what}: ${actual} is not within ${tolerance} of ${expected}`);
-}
 
 async function typeInto(page, id, text, key = 'Enter') {
   await readout(page, id).click();

@@ -2,17 +2,12 @@
 // each writes the store in the page value form and reaches the native side through the bridge seam.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, mapTravel, knob } from './harness.mjs';
+import { startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, mapTravel, knob, near } from './harness.mjs';
 import { GROUPS } from './panel-tables.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
 after(async () => { await env.close(); });
-
-function near(actual, expected, tolerance, what) {
-  assert.ok(typeof actual === 'number' && Math.abs(actual - expected) <= tolerance,
-    `${what}: ${actual} is not within ${tolerance} of ${expected}`);
-}
 
 const pos = (page, id) => page.locator(`[data-param="${id}"]`).first().evaluate((e) => e.style.getPropertyValue('--pos'));
 

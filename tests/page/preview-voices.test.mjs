@@ -3,7 +3,7 @@
 // to the output, and a page whose audio context cannot be made still works.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, dragUp, knob, readout, pushesFor, lastPush, centreOf } from './harness.mjs';
+import { startBrowser, openPage, dragUp, knob, readout, pushesFor, lastPush, centreOf, near } from './harness.mjs';
 
 let env;
 // Audio in a page that starts without a real user gesture (the tests call the note functions directly).
@@ -34,11 +34,6 @@ const PROBE = (opts) => {
 };
 
 const open = (opts = {}) => openPage(env, { observe: opts.hosted !== false, init: PROBE, initArg: opts });
-
-function near(actual, expected, tolerance, what) {
-  assert.ok(typeof actual === 'number' && Math.abs(actual - expected) <= tolerance,
-    `${what}: ${actual} is not within ${tolerance} of ${expected}`);
-}
 
 const midiToFreq = (n) => 440 * Math.pow(2, (n - 69) / 12);
 const wait = (page, ms) => page.waitForTimeout(ms);
