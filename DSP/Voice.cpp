@@ -34,11 +34,10 @@ void Voice::prepare (double newSampleRate)
     subOsc.sampleRate = newSampleRate;
     ampEnv.sampleRate = filterEnv.sampleRate = pitchEnv.sampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, 512, 2 };
     for (auto* filter : { &modeFilter, &lowpassStage1, &lowpassStage2 })
     {
-        filter->prepare (spec);
-        filter->setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        filter->prepare (newSampleRate);
+        filter->setType (TptFilter::Type::lowpass);
     }
 }
 
@@ -167,14 +166,28 @@ float envelopeReach (float cutoff) noexcept
     return std::clamp ((cutoff - 20.0f) / 480.0f, 0.0f, 1.0f);
 }
 
-void setCutoff (juce::dsp::StateVariableTPTFilter<float>& filter, float hz)
+void setCutoff (TptFilter& filter, float hz)
 {
     // Setting an unchanged value would only recompute the same coefficients.
     if (! juce::exactlyEqual (filter.getCutoffFrequency(), hz))
         filter.setCutoffFrequency (hz);
 }
 
-void setResonance (juce::dsp::StateVariableTPTFilter<float>& filter, float resonance)
+// Both lowpass stages run at one sample rate and one cutoff, so they share its frequency warp.
+void setCutoff (TptFilter& first, TptFilter& second, float hz)
+{
+    const bool firstMoves = ! juce::exactlyEqual (first.getCutoffFrequency(), hz);
+    const bool secondMoves = ! juce::exactlyEqual (second.getCutoffFrequency(), hz);
+    if (! (firstMoves || secondMoves))
+        return;
+    const float gain = first.gainFor (hz);
+    if (firstMoves)
+        first.setCutoffFrequency (hz, gain);
+    if (secondMoves)
+        second.setCutoffFrequency (hz, gain);
+}
+
+void setResonance (TptFilter& filter, float resonance)
 {
     if (! juce::exactlyEqual (filter.getResonance(), resonance))
         filter.setResonance (resonance);
@@ -280,8 +293,8 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
     const bool lowpass = filterMode == (int) FilterMode::lowpass;
     if (filterOn && ! lowpass)
     {
-        modeFilter.setType (filterMode == (int) FilterMode::bandpass ? juce::dsp::StateVariableTPTFilterType::bandpass
-                                                                     : juce::dsp::StateVariableTPTFilterType::highpass);
+        modeFilter.setType (filterMode == (int) FilterMode::bandpass ? TptFilter::Type::bandpass
+                                                                     : TptFilter::Type::highpass);
         setResonance (modeFilter, q);
     }
     if (filterOn && lowpass)
@@ -401,14 +414,13 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
         {
             if (lowpass)
             {
-                setCutoff (lowpassStage1, cutoff);
-                setCutoff (lowpassStage2, cutoff);
-                x = lowpassStage2.processSample (0, 0.85f * smoothTanh (1.4f * lowpassStage1.processSample (0, x)));
+                setCutoff (lowpassStage1, lowpassStage2, cutoff);
+                x = lowpassStage2.processSample (0.85f * smoothTanh (1.4f * lowpassStage1.processSample (x)));
             }
             else
             {
                 setCutoff (modeFilter, cutoff);
-                x = modeFilter.processSample (0, x) * bandpassScale;
+                x = modeFilter.processSample (x) * bandpassScale;
             }
         }
 

@@ -7,6 +7,7 @@
 #include "Oscillator.h"
 #include "ParameterTables.h"
 #include "PatchBay.h"
+#include "TptFilter.h"
 #include "UnisonBank.h"
 
 #include <cstdint>
@@ -83,7 +84,7 @@ struct Voice
     float redState = 0.0f;
     float blueLastWhite = 0.0f;
     Envelope ampEnv, filterEnv, pitchEnv;
-    juce::dsp::StateVariableTPTFilter<float> modeFilter, lowpassStage1, lowpassStage2;
+    TptFilter modeFilter, lowpassStage1, lowpassStage2;
 
 private:
     void writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) const noexcept;
