@@ -2191,6 +2191,16 @@ function setPeakingNow(node, freq, gain, q) {
   setNow(node.Q, Number(q));
 }
 
+// Chains the first `count` stages of a cut band after `last`, all of one filter type; returns the chain's new end.
+function chainEqStages(last, nodes, count, type) {
+  for (let i = 0; i < count; i++) {
+    nodes[i].type = type;
+    last.connect(nodes[i]);
+    last = nodes[i];
+  }
+  return last;
+}
+
 function rebuildEQChain() {
   if (!ctx || !eqIn || !eqOut) return;
   disconnectQuietly(eqIn);
@@ -2201,25 +2211,13 @@ function rebuildEQChain() {
   if (!params.eqOn) {
     eqIn.connect(eqOut);
   } else {
-    let last = eqIn;
-    const lowType = params.eqLowType === 'highpass' ? 'highpass' : 'lowshelf';
-    for (let i = 0; i < eqLowStageCount(); i++) {
-      eqLowNodes[i].type = lowType;
-      last.connect(eqLowNodes[i]);
-      last = eqLowNodes[i];
-    }
+    let last = chainEqStages(eqIn, eqLowNodes, eqLowStageCount(), params.eqLowType === 'highpass' ? 'highpass' : 'lowshelf');
     updateEQLowParams();
     setPeakingNow(eqLowMidFilter, params.eqLowMidFreq, params.eqLowMidGain, params.eqLowMidQ);
     setPeakingNow(eqHiMidFilter, params.eqHiMidFreq, params.eqHiMidGain, params.eqHiMidQ);
     last.connect(eqLowMidFilter);
     eqLowMidFilter.connect(eqHiMidFilter);
-    last = eqHiMidFilter;
-    const highType = params.eqHighType === 'lowpass' ? 'lowpass' : 'highshelf';
-    for (let i = 0; i < eqHighStageCount(); i++) {
-      eqHighNodes[i].type = highType;
-      last.connect(eqHighNodes[i]);
-      last = eqHighNodes[i];
-    }
+    last = chainEqStages(eqHiMidFilter, eqHighNodes, eqHighStageCount(), params.eqHighType === 'lowpass' ? 'lowpass' : 'highshelf');
     updateEQHighParams();
     last.connect(eqOut);
   }
