@@ -10,7 +10,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # --- Debian 12 packages -------------------------------------------------------------------------
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev git ca-certificates
+  build-essential cmake ninja-build pkg-config dpkg-dev patch git ca-certificates
   libwebkit2gtk-4.1-dev libgtk-3-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
@@ -61,6 +61,12 @@ if [ ! -f "$deps/juce/.unpacked" ]; then
   (cd "$deps/juce-src" && trixie_apt source --download-only "juce=$juce_version" && dpkg-source -x juce_${juce_version}.dsc "$deps/juce")
   touch "$deps/juce/.unpacked"
 fi
+# Mends to JUCE itself, each applied once (a patch that reverses cleanly is already in).
+for fix in "$root"/scripts/juce-patches/*.patch; do
+  if ! patch -d "$deps/juce" -p1 -R -f -s --dry-run < "$fix" >/dev/null 2>&1; then
+    patch -d "$deps/juce" -p1 -f -s < "$fix"
+  fi
+done
 
 # --- Steinberg's VST3 validator, built from the vst3sdk source package ---------------------------------
 # Only the upstream tarballs are fetched (the package's own .dsc may not download); each is checked
