@@ -15,6 +15,8 @@ packages=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev ccache
+  # the panel's condensed face where Arial Narrow is missing (Liberation Sans Narrow)
+  fonts-liberation
   # the web view plays the panel's H.264 video through GStreamer
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # browser and web-view tests: a real browser, a virtual X display, screenshots and synthetic input

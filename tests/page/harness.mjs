@@ -123,6 +123,8 @@ export async function openPage(env, { observe = true, init = null, initArg = und
   if (init) await page.addInitScript(init, initArg);
   await page.goto(env.server.url, { waitUntil: 'load' });
   await page.waitForSelector('.knob-readout');
+  // Measurements of text need the page's own fonts, which a busy machine may still be loading.
+  await page.evaluate(() => document.fonts.ready.then(() => true));
   return { page, errors, loadFailures };
 }
 
