@@ -22,6 +22,7 @@ if [ -z "${VANTARO_SMOKE_INNER:-}" ]; then
 fi
 
 # The program re-runs itself as WebKit's GTK child: run it in a process group of its own and end the group.
+# (dash's kill takes a negative process-group number directly; it refuses "--".)
 setsid "$program" > "$artefacts/standalone.log" 2>&1 &
 pid=$!
 sleep 15
@@ -29,9 +30,9 @@ sleep 15
 alive=0
 kill -0 "$pid" 2>/dev/null && alive=1
 import -window root "$artefacts/standalone.png"
-kill -TERM -- "-$pid" 2>/dev/null || true
+kill -TERM "-$pid" 2>/dev/null || true
 sleep 2
-kill -KILL -- "-$pid" 2>/dev/null || true
+kill -KILL "-$pid" 2>/dev/null || true
 
 if [ "$alive" != 1 ]; then
     echo "the standalone program ended early; see $artefacts/standalone.log"
