@@ -45,14 +45,31 @@ struct TptFilter
     float getCutoffFrequency() const noexcept { return cutoffFrequency; }
     float getResonance() const noexcept { return resonance; }
 
-    float processSample (float input) noexcept
+    float processSample (float input) noexcept { return processSample (input, g, h); }
+
+    // A sample with coefficients worked out ahead: gain from gainFor and hFor (gain) of this filter.
+    float processSample (float input, float gain, float hGain) noexcept
     {
-        const float yHP = h * (input - s1 * (g + R2) - s2);
-        const float yBP = yHP * g + s1;
-        s1 = yHP * g + yBP;
-        const float yLP = yBP * g + s2;
-        s2 = yBP * g + yLP;
+        const float yHP = hGain * (input - s1 * (gain + R2) - s2);
+        const float yBP = yHP * gain + s1;
+        s1 = yHP * gain + yBP;
+        const float yLP = yBP * gain + s2;
+        s2 = yBP * gain + yLP;
         return type == Type::bandpass ? yBP : (type == Type::highpass ? yHP : yLP);
+    }
+
+    // The second coefficient for a gain at this filter's resonance, as setting the cutoff computes it.
+    float hFor (float gain) const noexcept { return (float) (1.0 / (1.0 + R2 * gain + gain * gain)); }
+
+    float getGain() const noexcept { return g; }
+    float getH() const noexcept { return h; }
+
+    // Takes a cutoff with the coefficients worked out ahead for it (gainFor (hz), then hFor of that).
+    void setCoefficients (float hz, float gain, float hGain) noexcept
+    {
+        cutoffFrequency = hz;
+        g = gain;
+        h = hGain;
     }
 
 private:
@@ -63,7 +80,7 @@ private:
         updateH();
     }
 
-    void updateH() noexcept { h = (float) (1.0 / (1.0 + R2 * g + g * g)); }
+    void updateH() noexcept { h = hFor (g); }
 
     double sampleRate = 44100.0;
     Type type = Type::lowpass;

@@ -166,31 +166,83 @@ float envelopeReach (float cutoff) noexcept
     return std::clamp ((cutoff - 20.0f) / 480.0f, 0.0f, 1.0f);
 }
 
-void setCutoff (TptFilter& filter, float hz)
-{
-    // Setting an unchanged value would only recompute the same coefficients.
-    if (! juce::exactlyEqual (filter.getCutoffFrequency(), hz))
-        filter.setCutoffFrequency (hz);
-}
-
-// Both lowpass stages run at one sample rate and one cutoff, so they share its frequency warp.
-void setCutoff (TptFilter& first, TptFilter& second, float hz)
-{
-    const bool firstMoves = ! juce::exactlyEqual (first.getCutoffFrequency(), hz);
-    const bool secondMoves = ! juce::exactlyEqual (second.getCutoffFrequency(), hz);
-    if (! (firstMoves || secondMoves))
-        return;
-    const float gain = first.gainFor (hz);
-    if (firstMoves)
-        first.setCutoffFrequency (hz, gain);
-    if (secondMoves)
-        second.setCutoffFrequency (hz, gain);
-}
-
 void setResonance (TptFilter& filter, float resonance)
 {
     if (! juce::exactlyEqual (filter.getResonance(), resonance))
         filter.setResonance (resonance);
+}
+
+// The voice renders in chunks: oscillators, mixer and envelopes for every sample of a chunk first, then the
+// filter over the chunk, then the amplifier. Each sample meets the very operations of one-at-a-time rendering;
+// only the order across samples changes, so the filter's coefficient work (a tangent and a division per moving
+// cutoff) and its shaper's exponential no longer wait on the oscillators or on each other.
+constexpr int kChunk = 32;
+
+// The two lowpass stages with the shaper between them over a chunk. The coefficients come first, as setting the
+// cutoff sample by sample gives them (skipped while the cutoff holds); both stages share the cutoff's tangent.
+void lowpassChunk (TptFilter& first, TptFilter& second, float* x, const float* cutoffs, int n) noexcept
+{
+    float gains1[kChunk], hs1[kChunk], gains2[kChunk], hs2[kChunk];
+    float hz1 = first.getCutoffFrequency(), g1 = first.getGain(), h1 = first.getH();
+    float hz2 = second.getCutoffFrequency(), g2 = second.getGain(), h2 = second.getH();
+    for (int i = 0; i < n; ++i)
+    {
+        const float hz = cutoffs[i];
+        const bool firstMoves = ! juce::exactlyEqual (hz1, hz);
+        const bool secondMoves = ! juce::exactlyEqual (hz2, hz);
+        if (firstMoves || secondMoves)
+        {
+            const float gain = first.gainFor (hz);
+            if (firstMoves)
+            {
+                hz1 = hz;
+                g1 = gain;
+                h1 = first.hFor (gain);
+            }
+            if (secondMoves)
+            {
+                hz2 = hz;
+                g2 = gain;
+                h2 = second.hFor (gain);
+            }
+        }
+        gains1[i] = g1;
+        hs1[i] = h1;
+        gains2[i] = g2;
+        hs2[i] = h2;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float shaped = 0.85f * smoothTanh (1.4f * first.processSample (x[i], gains1[i], hs1[i]));
+        x[i] = second.processSample (shaped, gains2[i], hs2[i]);
+    }
+
+    first.setCoefficients (hz1, g1, h1);
+    second.setCoefficients (hz2, g2, h2);
+}
+
+// The band-pass or high-pass filter over a chunk, coefficients first as above.
+void modeFilterChunk (TptFilter& filter, float* x, const float* cutoffs, int n, float scale) noexcept
+{
+    float gains[kChunk], hs[kChunk];
+    float hz = filter.getCutoffFrequency(), g = filter.getGain(), h = filter.getH();
+    for (int i = 0; i < n; ++i)
+    {
+        if (! juce::exactlyEqual (hz, cutoffs[i]))
+        {
+            hz = cutoffs[i];
+            g = filter.gainFor (hz);
+            h = filter.hFor (g);
+        }
+        gains[i] = g;
+        hs[i] = h;
+    }
+
+    for (int i = 0; i < n; ++i)
+        x[i] = filter.processSample (x[i], gains[i], hs[i]) * scale;
+
+    filter.setCoefficients (hz, g, h);
 }
 
 // The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row
@@ -321,128 +373,136 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
 
     float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
 
-    for (int v = 0; v < numSamples; ++v)
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
     {
-        // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
-        sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[v] : 0.0f;
-        sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[v] : 0.0f;
-        sourceValues[kPatchEnvOut] = ampEnv.isIdle() ? 0.0f : ampEnv.level;
-        sourceValues[kPatchEgOut] = filterEnv.isIdle() ? 0.0f : filterEnv.level;
-        sourceValues[kPatchOsc1] = lastOsc1Out;
-        sourceValues[kPatchOsc2] = lastOsc2Out;
-        sourceValues[kPatchSub] = lastSubOut;
-        sourceValues[kPatchNoise] = lastNoiseOut;
-        sourceValues[kPatchGate] = gate ? 1.0f : 0.0f;
-        sourceValues[kPatchTrig] = trigLevel;
-        sourceValues[kPatchVel] = velocity;
-        sourceValues[kPatchKybd] = keyboard;
-        if (sourcesIn != nullptr)
-            for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
-                if (const float* buffer = sourcesIn->buffers[s])
-                    sourceValues[ModSourcePointers::kFirstSource + s] = buffer[v];
-        if (patch.anyRouted)
-            patch.sum (sourceValues, slotSums);
+        const int chunkLength = std::min (kChunk, numSamples - chunkStart);
+        float mixed[kChunk], cutoffs[kChunk], amplitudes[kChunk];
 
-        // 2. Glide, linear in Hz, landing exactly on the target.
-        if (glideSamplesLeft > 0)
+        for (int i = 0; i < chunkLength; ++i)
         {
-            currentFrequency += glideStep;
-            if (--glideSamplesLeft == 0)
-                currentFrequency = targetFrequency;
-        }
+            const int v = chunkStart + i;
+            // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
+            sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[v] : 0.0f;
+            sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[v] : 0.0f;
+            sourceValues[kPatchEnvOut] = ampEnv.isIdle() ? 0.0f : ampEnv.level;
+            sourceValues[kPatchEgOut] = filterEnv.isIdle() ? 0.0f : filterEnv.level;
+            sourceValues[kPatchOsc1] = lastOsc1Out;
+            sourceValues[kPatchOsc2] = lastOsc2Out;
+            sourceValues[kPatchSub] = lastSubOut;
+            sourceValues[kPatchNoise] = lastNoiseOut;
+            sourceValues[kPatchGate] = gate ? 1.0f : 0.0f;
+            sourceValues[kPatchTrig] = trigLevel;
+            sourceValues[kPatchVel] = velocity;
+            sourceValues[kPatchKybd] = keyboard;
+            if (sourcesIn != nullptr)
+                for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
+                    if (const float* buffer = sourcesIn->buffers[s])
+                        sourceValues[ModSourcePointers::kFirstSource + s] = buffer[v];
+            if (patch.anyRouted)
+                patch.sum (sourceValues, slotSums);
 
-        // 3. Pitch envelope.
-        pitchEnv.getNextSample();
-        float envelopeRatio = 1.0f;
-        if (isOn (params.pitchEnvOn->load()))
-        {
-            if (v == 0 || ! juce::exactlyEqual (pitchEnv.level, pitchLevel))
+            // 2. Glide, linear in Hz, landing exactly on the target.
+            if (glideSamplesLeft > 0)
             {
-                pitchLevel = pitchEnv.level;
-                pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+                currentFrequency += glideStep;
+                if (--glideSamplesLeft == 0)
+                    currentFrequency = targetFrequency;
             }
-            envelopeRatio = pitchRatio;
+
+            // 3. Pitch envelope.
+            pitchEnv.getNextSample();
+            float envelopeRatio = 1.0f;
+            if (isOn (params.pitchEnvOn->load()))
+            {
+                if (v == 0 || ! juce::exactlyEqual (pitchEnv.level, pitchLevel))
+                {
+                    pitchLevel = pitchEnv.level;
+                    pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+                }
+                envelopeRatio = pitchRatio;
+            }
+
+            // 4. Frequencies.
+            const float base = envelopeRatio * currentFrequency;
+            float hz1 = base * ratio1;
+            if (isDestinationRouted (kPatchPitch1))
+                hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
+            float hz2 = base * ratio2;
+            if (isDestinationRouted (kPatchPitch2))
+                hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
+            const float subHz = base * ratio1 * subRatio;
+
+            // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
+            float fmSource = 0.0f, unusedFirst = 0.0f;
+            const float sum1 = bank1.step (hz1, wave1, false, fmSource);
+            const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
+            const float fmAmount = params.fmAmount->load();
+            if (fmAmount > 0.0f)
+                hz2 += fmAmount * fmSource * kFmHzPerUnit;
+            const float sum2 = bank2.step (hz2, wave2, sync, unusedFirst);
+
+            // 8.-10. Sub, noise, bank outputs.
+            const float sub = subOsc.step (subHz, subWave);
+            const float noise = nextNoiseSample (noiseColour);
+            const float out1 = sum1 / rootCount1;
+            const float out2 = sum2 / rootCount2;
+            lastOsc1Out = out1;
+            lastOsc2Out = out2;
+            lastSubOut = sub;
+            lastNoiseOut = noise;
+
+            // 11. Mixer; ring modulation ignores the oscillator switches and levels.
+            float x = out2 * mix2 + out1 * mix1 + sub * mixSub + noise * mixNoise;
+            const float ring = params.ringModMix->load() / 10.0f;
+            if (ring > 0.0f)
+                x += out2 * out1 * ring;
+            if (isDestinationRouted (kPatchMixIn))
+                x += sumRoutedSources (kPatchMixIn);
+
+            // 12. Cutoff from the knob, the filter envelope and MOD3.
+            filterEnv.getNextSample();
+            const float cutoffKnob = params.filterCutoff->load();
+            float cutoff = filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+            if (isDestinationRouted (kPatchMod3))
+                cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
+            cutoffs[i] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
+            mixed[i] = x;
+
+            // 13. The filter runs over the chunk below; 14. the amplifier's level.
+            ampEnv.getNextSample();
+            float amplitude = ampEnv.level;
+            if (isDestinationRouted (kPatchMod4))
+                amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
+            amplitudes[i] = amplitude;
+
+            // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
+            if (sourcesOut != nullptr)
+            {
+                const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, gate ? 1.0f : 0.0f,
+                                                                          trigLevel, velocity, keyboard };
+                for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
+                    if (float* buffer = sourcesOut->buffers[s])
+                        buffer[v] = published[s];
+            }
+            trigLevel = std::max (0.0f, trigLevel - trigStep);
         }
-
-        // 4. Frequencies.
-        const float base = envelopeRatio * currentFrequency;
-        float hz1 = base * ratio1;
-        if (isDestinationRouted (kPatchPitch1))
-            hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
-        float hz2 = base * ratio2;
-        if (isDestinationRouted (kPatchPitch2))
-            hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
-        const float subHz = base * ratio1 * subRatio;
-
-        // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
-        float fmSource = 0.0f, unusedFirst = 0.0f;
-        const float sum1 = bank1.step (hz1, wave1, false, fmSource);
-        const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
-        const float fmAmount = params.fmAmount->load();
-        if (fmAmount > 0.0f)
-            hz2 += fmAmount * fmSource * kFmHzPerUnit;
-        const float sum2 = bank2.step (hz2, wave2, sync, unusedFirst);
-
-        // 8.-10. Sub, noise, bank outputs.
-        const float sub = subOsc.step (subHz, subWave);
-        const float noise = nextNoiseSample (noiseColour);
-        const float out1 = sum1 / rootCount1;
-        const float out2 = sum2 / rootCount2;
-        lastOsc1Out = out1;
-        lastOsc2Out = out2;
-        lastSubOut = sub;
-        lastNoiseOut = noise;
-
-        // 11. Mixer; ring modulation ignores the oscillator switches and levels.
-        float x = out2 * mix2 + out1 * mix1 + sub * mixSub + noise * mixNoise;
-        const float ring = params.ringModMix->load() / 10.0f;
-        if (ring > 0.0f)
-            x += out2 * out1 * ring;
-        if (isDestinationRouted (kPatchMixIn))
-            x += sumRoutedSources (kPatchMixIn);
-
-        // 12. Cutoff from the knob, the filter envelope and MOD3.
-        filterEnv.getNextSample();
-        const float cutoffKnob = params.filterCutoff->load();
-        float cutoff = filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
-        if (isDestinationRouted (kPatchMod3))
-            cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
-        cutoff = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
 
         // 13. Filter.
         if (filterOn)
         {
             if (lowpass)
-            {
-                setCutoff (lowpassStage1, lowpassStage2, cutoff);
-                x = lowpassStage2.processSample (0.85f * smoothTanh (1.4f * lowpassStage1.processSample (x)));
-            }
+                lowpassChunk (lowpassStage1, lowpassStage2, mixed, cutoffs, chunkLength);
             else
-            {
-                setCutoff (modeFilter, cutoff);
-                x = modeFilter.processSample (x) * bandpassScale;
-            }
+                modeFilterChunk (modeFilter, mixed, cutoffs, chunkLength, bandpassScale);
         }
 
-        // 14.-15. Amplifier.
-        ampEnv.getNextSample();
-        float amplitude = ampEnv.level;
-        if (isDestinationRouted (kPatchMod4))
-            amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
-        const float y = amplitude * masterGain * x;
-        left[v] += y;
-        right[v] += y;
-
-        // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
-        if (sourcesOut != nullptr)
+        // 15. Amplifier.
+        for (int i = 0; i < chunkLength; ++i)
         {
-            const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, gate ? 1.0f : 0.0f,
-                                                                      trigLevel, velocity, keyboard };
-            for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
-                if (float* buffer = sourcesOut->buffers[s])
-                    buffer[v] = published[s];
+            const float y = amplitudes[i] * masterGain * mixed[i];
+            left[chunkStart + i] += y;
+            right[chunkStart + i] += y;
         }
-        trigLevel = std::max (0.0f, trigLevel - trigStep);
     }
 
     bank1.store (osc1Unison);
