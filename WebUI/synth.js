@@ -1007,11 +1007,19 @@ function initComputerKeyboard() {
     const note = KEY_MAP[String(e.key).toLowerCase()];
     if (note === undefined) return;
     e.preventDefault();
-    activeComputerKeys.delete(note);
-    keyNoteOff(note);
-    const key = keyElByNote.get(note);
-    if (key) key.classList.remove('active');
+    releaseComputerKey(note);
   });
+  // A window that loses the focus gets no key-up for the keys still down: end their notes now, so none hangs.
+  window.addEventListener('blur', () => {
+    for (const note of Array.from(activeComputerKeys)) releaseComputerKey(note);
+  });
+}
+
+function releaseComputerKey(note) {
+  activeComputerKeys.delete(note);
+  keyNoteOff(note);
+  const key = keyElByNote.get(note);
+  if (key) key.classList.remove('active');
 }
 
 // In a plug-in host the host plays the computer keyboard; a web view that keeps the focus after a click

@@ -138,6 +138,26 @@ test('a held computer key plays one note however long it repeats; mapped keys ar
   await page.close();
 });
 
+test('keys held while the window loses the focus end their notes: no key-up will come for them', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  await settle(page);
+  await page.keyboard.down('z');
+  await page.keyboard.down('x');
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await settle(page);
+  assert.deepEqual((await notes(page)).map(([n, a]) => [n, a[0]]),
+    [['noteOn', 60], ['noteOn', 62], ['noteOff', 60], ['noteOff', 62]]);
+  assert.equal(await page.locator('#keyboard .active').count(), 0);
+  // Back in the window, the same key plays again.
+  await page.keyboard.up('z');
+  await page.keyboard.up('x');
+  await page.keyboard.press('z');
+  await settle(page);
+  assert.deepEqual((await notes(page)).slice(4).map(([n, a]) => [n, a[0]]),
+    [['noteOff', 60], ['noteOff', 62], ['noteOn', 60], ['noteOff', 60]]);
+  await page.close();
+});
+
 test('typing into a field plays no notes: the tempo field, a typed knob value, the preset name', async () => {
   const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
   await settle(page);
