@@ -178,38 +178,50 @@ void setResonance (TptFilter& filter, float resonance)
 // cutoff) and its shaper's exponential no longer wait on the oscillators or on each other.
 constexpr int kChunk = 32;
 
-// The two lowpass stages with the shaper between them over a chunk. The coefficients come first, as setting the
-// cutoff sample by sample gives them (skipped while the cutoff holds); both stages share the cutoff's tangent.
+// One filter's cutoff and coefficients as a chunk moves the cutoff: taken anew only when the cutoff changes, as
+// setting it sample by sample would, and handed back to the filter at the chunk's end.
+struct CutoffTrack
+{
+    explicit CutoffTrack (const TptFilter& filter) noexcept
+        : hz (filter.getCutoffFrequency()), gain (filter.getGain()), h (filter.getH()) {}
+
+    bool moves (float to) const noexcept { return ! juce::exactlyEqual (hz, to); }
+
+    void take (const TptFilter& filter, float to, float newGain) noexcept
+    {
+        hz = to;
+        gain = newGain;
+        h = filter.hFor (newGain);
+    }
+
+    void commit (TptFilter& filter) const noexcept { filter.setCoefficients (hz, gain, h); }
+
+    float hz, gain, h;
+};
+
+// The two lowpass stages with the shaper between them over a chunk, coefficients first; both stages share the
+// cutoff's tangent.
 void lowpassChunk (TptFilter& first, TptFilter& second, float* x, const float* cutoffs, int n) noexcept
 {
     float gains1[kChunk], hs1[kChunk], gains2[kChunk], hs2[kChunk];
-    float hz1 = first.getCutoffFrequency(), g1 = first.getGain(), h1 = first.getH();
-    float hz2 = second.getCutoffFrequency(), g2 = second.getGain(), h2 = second.getH();
+    CutoffTrack track1 (first), track2 (second);
     for (int i = 0; i < n; ++i)
     {
         const float hz = cutoffs[i];
-        const bool firstMoves = ! juce::exactlyEqual (hz1, hz);
-        const bool secondMoves = ! juce::exactlyEqual (hz2, hz);
+        const bool firstMoves = track1.moves (hz);
+        const bool secondMoves = track2.moves (hz);
         if (firstMoves || secondMoves)
         {
             const float gain = first.gainFor (hz);
             if (firstMoves)
-            {
-                hz1 = hz;
-                g1 = gain;
-                h1 = first.hFor (gain);
-            }
+                track1.take (first, hz, gain);
             if (secondMoves)
-            {
-                hz2 = hz;
-                g2 = gain;
-                h2 = second.hFor (gain);
-            }
+                track2.take (second, hz, gain);
         }
-        gains1[i] = g1;
-        hs1[i] = h1;
-        gains2[i] = g2;
-        hs2[i] = h2;
+        gains1[i] = track1.gain;
+        hs1[i] = track1.h;
+        gains2[i] = track2.gain;
+        hs2[i] = track2.h;
     }
 
     for (int i = 0; i < n; ++i)
@@ -218,31 +230,27 @@ void lowpassChunk (TptFilter& first, TptFilter& second, float* x, const float* c
         x[i] = second.processSample (shaped, gains2[i], hs2[i]);
     }
 
-    first.setCoefficients (hz1, g1, h1);
-    second.setCoefficients (hz2, g2, h2);
+    track1.commit (first);
+    track2.commit (second);
 }
 
 // The band-pass or high-pass filter over a chunk, coefficients first as above.
 void modeFilterChunk (TptFilter& filter, float* x, const float* cutoffs, int n, float scale) noexcept
 {
     float gains[kChunk], hs[kChunk];
-    float hz = filter.getCutoffFrequency(), g = filter.getGain(), h = filter.getH();
+    CutoffTrack track (filter);
     for (int i = 0; i < n; ++i)
     {
-        if (! juce::exactlyEqual (hz, cutoffs[i]))
-        {
-            hz = cutoffs[i];
-            g = filter.gainFor (hz);
-            h = filter.hFor (g);
-        }
-        gains[i] = g;
-        hs[i] = h;
+        if (track.moves (cutoffs[i]))
+            track.take (filter, cutoffs[i], filter.gainFor (cutoffs[i]));
+        gains[i] = track.gain;
+        hs[i] = track.h;
     }
 
     for (int i = 0; i < n; ++i)
         x[i] = filter.processSample (x[i], gains[i], hs[i]) * scale;
 
-    filter.setCoefficients (hz, g, h);
+    track.commit (filter);
 }
 
 // The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row

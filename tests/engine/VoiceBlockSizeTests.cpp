@@ -35,7 +35,6 @@ std::vector<float> renderInBlocks (const Case& c, int blockSize, std::vector<flo
     rig.store.set ("osc1Wave", (float) c.wave);
     rig.store.set ("osc1Voices", 7.0f);
     rig.store.set ("envSustain", 6.0f);
-    rig.blockSize = blockSize;
     rig.voice.noiseRandom.setSeed (12345);
 
     std::vector<float> lfo (kLength);
