@@ -621,6 +621,8 @@ function initBpmDisplay() {
     if (e.button !== 0) return;
     startPreviewAudio();
     drag = { y: e.clientY, tempo: storedTempo(), moved: false, pointer: e.pointerId };
+    // Captured at once: a quick flick leaves the small field before its first move arrives.
+    try { field.setPointerCapture(e.pointerId); } catch (err) { /* capture is a nicety */ }
   });
 
   field.addEventListener('pointermove', (e) => {
@@ -630,8 +632,6 @@ function initBpmDisplay() {
       if (Math.abs(dy) < BPM_DRAG_THRESHOLD) return;
       drag.moved = true;
       field.blur();
-      // Once it is a drag, keep the moves coming even when the pointer leaves the small field.
-      try { field.setPointerCapture(drag.pointer); } catch (err) { /* capture is a nicety */ }
     }
     e.preventDefault();
     const tempo = Math.round(clamp(drag.tempo + dy * BPM_PER_PIXEL, BPM_MIN, BPM_MAX));
