@@ -443,10 +443,12 @@ function bindContinuousControl(el, id) {
 
   el.addEventListener('wheel', (e) => {
     e.preventDefault();
-    if (springBack || e.deltaY === 0) return;
+    // Shift turns the wheel sideways in some web views (WebKitGTK): deltaX then carries the notch.
+    const delta = e.deltaY === 0 && e.shiftKey ? e.deltaX : e.deltaY;
+    if (springBack || delta === 0) return;
     startPreviewAudio();
     const current = params[id];
-    const next = wheelNotchValue(el, current, e.deltaY > 0 ? -1 : 1, e.shiftKey);
+    const next = wheelNotchValue(el, current, delta > 0 ? -1 : 1, e.shiftKey);
     if (next !== current) {
       setParam(id, next, false);
       recordHistory();
