@@ -3833,7 +3833,6 @@ function togglePresetList() {
     } else if (e.key === 'Enter') {
       e.preventDefault();
       if (shown.length > 0) chooseListedPreset(shown[0]);
-      else closePresetList();
     }
   });
   search.addEventListener('keypress', (e) => e.stopPropagation());
