@@ -443,10 +443,12 @@ function bindContinuousControl(el, id) {
 
   el.addEventListener('wheel', (e) => {
     e.preventDefault();
-    if (springBack || e.deltaY === 0) return;
+    // Shift turns the wheel sideways in some web views (WebKitGTK): deltaX then carries the notch.
+    const delta = e.deltaY === 0 && e.shiftKey ? e.deltaX : e.deltaY;
+    if (springBack || delta === 0) return;
     startPreviewAudio();
     const current = params[id];
-    const next = wheelNotchValue(el, current, e.deltaY > 0 ? -1 : 1, e.shiftKey);
+    const next = wheelNotchValue(el, current, delta > 0 ? -1 : 1, e.shiftKey);
     if (next !== current) {
       setParam(id, next, false);
       recordHistory();
@@ -621,6 +623,8 @@ function initBpmDisplay() {
     if (e.button !== 0) return;
     startPreviewAudio();
     drag = { y: e.clientY, tempo: storedTempo(), moved: false, pointer: e.pointerId };
+    // Captured at once: a quick flick leaves the small field before its first move arrives.
+    try { field.setPointerCapture(e.pointerId); } catch (err) { /* capture is a nicety */ }
   });
 
   field.addEventListener('pointermove', (e) => {
@@ -630,8 +634,6 @@ function initBpmDisplay() {
       if (Math.abs(dy) < BPM_DRAG_THRESHOLD) return;
       drag.moved = true;
       field.blur();
-      // Once it is a drag, keep the moves coming even when the pointer leaves the small field.
-      try { field.setPointerCapture(drag.pointer); } catch (err) { /* capture is a nicety */ }
     }
     e.preventDefault();
     const tempo = Math.round(clamp(drag.tempo + dy * BPM_PER_PIXEL, BPM_MIN, BPM_MAX));
@@ -881,6 +883,9 @@ const KEY_MAP = {
 
 const keyElByNote = new Map();
 const activeComputerKeys = new Set();
+// Who holds each sounding note: the pointer, the computer keys or both. A note sounds from its first
+// holder's press to its last holder's release, so each note-on gets exactly one note-off.
+const noteHolders = new Map();
 
 function isBlack(n) {
   return [1, 3, 6, 8, 10].includes(n % 12);
@@ -897,6 +902,26 @@ function keyNoteOn(note, velocity) {
 function keyNoteOff(note) {
   if (typeof noteOff === 'function') noteOff(note);
   else callNative('noteOffFn', [note]);
+}
+
+function holdNote(note, holder, velocity) {
+  const holders = noteHolders.get(note) || new Set();
+  if (holders.has(holder)) return;
+  holders.add(holder);
+  noteHolders.set(note, holders);
+  if (holders.size > 1) return;
+  keyNoteOn(note, velocity);
+  const key = keyElByNote.get(note);
+  if (key) key.classList.add('active');
+}
+
+function letGoOfNote(note, holder) {
+  const holders = noteHolders.get(note);
+  if (!holders || !holders.delete(holder) || holders.size > 0) return;
+  noteHolders.delete(note);
+  keyNoteOff(note);
+  const key = keyElByNote.get(note);
+  if (key) key.classList.remove('active');
 }
 
 function buildKeyboard() {
@@ -946,19 +971,15 @@ function bindKeyboardPointer(keyboard) {
   const press = (key, clientY) => {
     const rect = key.getBoundingClientRect();
     const velocity = Math.min(1, Math.max(MIN_KEY_VELOCITY, (clientY - rect.top) / rect.height));
-    const note = Number(key.dataset.note);
-    currentNote = note;
-    keyNoteOn(note, velocity);
-    key.classList.add('active');
+    currentNote = Number(key.dataset.note);
+    holdNote(currentNote, 'pointer', velocity);
   };
 
   const release = () => {
     if (currentNote === null) return;
     const note = currentNote;
     currentNote = null;
-    const key = keyElByNote.get(note);
-    if (key && !activeComputerKeys.has(note)) key.classList.remove('active');
-    keyNoteOff(note);
+    letGoOfNote(note, 'pointer');
   };
 
   keyboard.addEventListener('pointerdown', (e) => {
@@ -999,9 +1020,7 @@ function initComputerKeyboard() {
     e.preventDefault();
     if (e.repeat || activeComputerKeys.has(note)) return;
     activeComputerKeys.add(note);
-    keyNoteOn(note, COMPUTER_KEY_VELOCITY);
-    const key = keyElByNote.get(note);
-    if (key) key.classList.add('active');
+    holdNote(note, 'keys', COMPUTER_KEY_VELOCITY);
   });
   window.addEventListener('keyup', (e) => {
     const note = KEY_MAP[String(e.key).toLowerCase()];
@@ -1017,9 +1036,7 @@ function initComputerKeyboard() {
 
 function releaseComputerKey(note) {
   activeComputerKeys.delete(note);
-  keyNoteOff(note);
-  const key = keyElByNote.get(note);
-  if (key) key.classList.remove('active');
+  letGoOfNote(note, 'keys');
 }
 
 // In a plug-in host the host plays the computer keyboard; a web view that keeps the focus after a click
@@ -3816,7 +3833,6 @@ function togglePresetList() {
     } else if (e.key === 'Enter') {
       e.preventDefault();
       if (shown.length > 0) chooseListedPreset(shown[0]);
-      else closePresetList();
     }
   });
   search.addEventListener('keypress', (e) => e.stopPropagation());

@@ -148,13 +148,12 @@ test('keys held while the window loses the focus end their notes: no key-up will
   assert.deepEqual((await notes(page)).map(([n, a]) => [n, a[0]]),
     [['noteOn', 60], ['noteOn', 62], ['noteOff', 60], ['noteOff', 62]]);
   assert.equal(await page.locator('#keyboard .active').count(), 0);
-  // Back in the window, the same key plays again.
+  // Their late key-ups end nothing a second time; back in the window, the same key plays again.
   await page.keyboard.up('z');
   await page.keyboard.up('x');
   await page.keyboard.press('z');
   await settle(page);
-  assert.deepEqual((await notes(page)).slice(4).map(([n, a]) => [n, a[0]]),
-    [['noteOff', 60], ['noteOff', 62], ['noteOn', 60], ['noteOff', 60]]);
+  assert.deepEqual((await notes(page)).slice(4).map(([n, a]) => [n, a[0]]), [['noteOn', 60], ['noteOff', 60]]);
   await page.close();
 });
 
@@ -169,7 +168,7 @@ test('typing into a field plays no notes: the tempo field, a typed knob value, t
   await page.evaluate(() => { const f = document.getElementById('presetInput'); f.hidden = false; f.focus(); });
   await page.keyboard.type('qwe');
   await settle(page);
-  // (Key releases are still passed on whatever has the focus, so no held note can hang.)
+  // (A key held before a field took the focus still ends its note on release, so no note can hang.)
   assert.deepEqual(await allNativeCalls(page, ['noteOn']), []);
   await page.evaluate(() => document.activeElement.blur());
   await clearNativeRecord(page);
@@ -243,5 +242,63 @@ test('a second pointer takes the keyboard over: the first note ends, and every n
   assert.deepEqual((await notes(page)).map(([n, a]) => [n, a[0]]),
     [['noteOn', 60], ['noteOff', 60], ['noteOn', 64], ['noteOff', 64]]);
   assert.equal(await page.locator('#keyboard .active').count(), 0);
+  await page.close();
+});
+
+// Pointer and computer key on one note: [what happens, expected note calls by then, notes lit by then].
+// "z" plays 60; the pointer plays at the bottom of a key, so only white keys are hit.
+const SHARED_NOTE = [
+  ['key first, the pointer joins and lets go before the key', [
+    ['keydown z', [['noteOn', 60]], [60]],
+    ['pointer 60', [['noteOn', 60]], [60]],
+    ['keyup z', [['noteOn', 60]], [60]],
+    ['pointer up', [['noteOn', 60], ['noteOff', 60]], []],
+  ]],
+  ['pointer first, the key joins and lets go before the pointer', [
+    ['pointer 60', [['noteOn', 60]], [60]],
+    ['keydown z', [['noteOn', 60]], [60]],
+    ['pointer up', [['noteOn', 60]], [60]],
+    ['keyup z', [['noteOn', 60], ['noteOff', 60]], []],
+  ]],
+  ['a glissando passes over a note the key holds', [
+    ['keydown z', [['noteOn', 60]], [60]],
+    ['pointer 62', [['noteOn', 60], ['noteOn', 62]], [60, 62]],
+    ['pointer 60', [['noteOn', 60], ['noteOn', 62], ['noteOff', 62]], [60]],
+    ['pointer 59', [['noteOn', 60], ['noteOn', 62], ['noteOff', 62], ['noteOn', 59]], [59, 60]],
+    ['keyup z', [['noteOn', 60], ['noteOn', 62], ['noteOff', 62], ['noteOn', 59], ['noteOff', 60]], [59]],
+    ['pointer up', [['noteOn', 60], ['noteOn', 62], ['noteOff', 62], ['noteOn', 59], ['noteOff', 60], ['noteOff', 59]], []],
+  ]],
+  ['the window loses the focus while both hold the note: the pointer still holds it', [
+    ['pointer 60', [['noteOn', 60]], [60]],
+    ['keydown z', [['noteOn', 60]], [60]],
+    ['blur', [['noteOn', 60]], [60]],
+    ['pointer up', [['noteOn', 60], ['noteOff', 60]], []],
+  ]],
+];
+
+test('a note held by the pointer and a computer key sounds once, until the last of them lets go', async () => {
+  const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
+  await settle(page);
+  for (const [name, steps] of SHARED_NOTE) {
+    await clearNativeRecord(page);
+    let down = false;
+    for (const [step, calls, lit] of steps) {
+      const [what, arg] = step.split(' ');
+      if (what === 'keydown') await page.keyboard.down(arg);
+      else if (what === 'keyup') await page.keyboard.up(arg);
+      else if (what === 'blur') await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+      else if (arg === 'up') { await page.mouse.up(); down = false; }
+      else {
+        const b = await keyBox(page, Number(arg));
+        await page.mouse.move(b.x + b.width / 2, b.y + b.height * 0.9, { steps: down ? 6 : 1 });
+        if (!down) await page.mouse.down();
+        down = true;
+      }
+      await settle(page);
+      assert.deepEqual((await notes(page)).map(([n, a]) => [n, a[0]]), calls, `${name}: after ${step}`);
+      const shown = await page.evaluate(() => [...document.querySelectorAll('#keyboard .active')].map((k) => Number(k.dataset.note)).sort());
+      assert.deepEqual(shown, lit, `${name}: keys lit after ${step}`);
+    }
+  }
   await page.close();
 });

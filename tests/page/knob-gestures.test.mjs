@@ -203,7 +203,8 @@ test('pressing a knob without moving changes nothing', async () => {
   await page.close();
 });
 
-// One mouse-wheel notch: [parameter, up?, Shift?, stored value after one notch].
+// One mouse-wheel notch: [parameter, up?, Shift?, stored value after one notch, sideways?]. WebKitGTK
+// delivers Shift + wheel as a sideways scroll (deltaX, deltaY 0): it is the same fine notch.
 const NOTCHES = [
   ['osc1Voices', true, false, 2],        // 1% of the travel is invisible: one whole voice
   ['masterTune', true, false, 1],        // one semitone
@@ -214,25 +215,32 @@ const NOTCHES = [
   ['glide', true, false, Math.sqrt(1 / 1500) * 10],   // 0.15 ms would read 0 ms: one millisecond instead
   ['reverbPreDelay', true, false, 2],
   ['reverbDecay', true, false, Math.exp(Math.log(0.6) + (Math.log(1.72 / 0.6) / Math.log(8 / 0.6) + 0.01) * Math.log(8 / 0.6))],
+  ['filterCutoff', false, true, 20 * Math.pow(1000, 0.998)],
+  ['filterCutoff', false, true, 20 * Math.pow(1000, 0.998), true],
+  ['masterTune', true, true, 1, true],
+  ['masterVolume', false, true, -0.06, true],
 ];
 
 test('a mouse-wheel notch moves a knob by 1% of its travel or by one shown unit', async () => {
   const { page } = await openPage(env);
-  for (const [id, up, shift, expected] of NOTCHES) {
+  for (const [id, up, shift, expected, sideways] of NOTCHES) {
     await page.reload();
     await page.waitForSelector('.knob-readout');
     const { x, y } = await centreOf(knob(page, id));
     await page.mouse.move(x, y);
     if (shift) await page.keyboard.down('Shift');
-    await page.mouse.wheel(0, up ? -100 : 100);
+    const delta = up ? -100 : 100;
+    await page.mouse.wheel(sideways ? delta : 0, sideways ? 0 : delta);
     if (shift) await page.keyboard.up('Shift');
-    await page.waitForFunction((key) => window.__pushes.some(([k]) => k === key), id);
-    near(await lastPush(page, id), expected, Math.abs(expected) * 1e-9 + 1e-9, `${id} ${up ? 'up' : 'down'}${shift ? ' with Shift' : ''}`);
+    const what = `${id} ${up ? 'up' : 'down'}${shift ? ' with Shift' : ''}${sideways ? ', sideways' : ''}`;
+    await page.waitForFunction((key) => window.__pushes.some(([k]) => k === key), id, { timeout: 5000 })
+      .catch(() => assert.fail(`${what}: the notch changed nothing`));
+    near(await lastPush(page, id), expected, Math.abs(expected) * 1e-9 + 1e-9, what);
   }
   await page.close();
 });
 
-test('a wheel notch at the end of the range changes nothing, and the page does not scroll', async () => {
+test('a wheel notch at the end of the range or sideways without Shift changes nothing, and the page does not scroll', async () => {
   const { page } = await openPage(env);
   await page.evaluate(() => window.scrollTo(0, 40));
   const { x, y } = await centreOf(knob(page, 'filterCutoff'));
@@ -240,6 +248,7 @@ test('a wheel notch at the end of the range changes nothing, and the page does n
   await page.mouse.move(x, y);
   await page.mouse.wheel(0, -100);
   await page.mouse.wheel(0, -100);
+  await page.mouse.wheel(100, 0);
   await page.waitForTimeout(100);
   assert.deepEqual(await pushesFor(page, 'filterCutoff'), []);
   assert.equal(await page.evaluate(() => window.scrollY), before);

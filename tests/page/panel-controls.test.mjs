@@ -250,12 +250,12 @@ test('XY pad: a drag follows the pointer, Y wins on a shared target, and an off 
   await page.close();
 });
 
-async function dragBpm(page, dy) {
+async function dragBpm(page, dy, steps = Math.max(2, Math.ceil(Math.abs(dy) / 10))) {
   const field = page.locator('#bpmDisplay');
   const { x, y } = await centreOf(field);
   await page.mouse.move(x, y);
   await page.mouse.down();
-  await page.mouse.move(x, y - dy, { steps: Math.max(2, Math.ceil(Math.abs(dy) / 10)) });
+  await page.mouse.move(x, y - dy, { steps });
   await page.mouse.up();
 }
 
@@ -276,6 +276,8 @@ test('the tempo field drags at half a BPM per pixel from 3 pixels on and stops a
   await dragBpm(page, 10);
   assert.equal(await lastPush(page, 'bpm'), 125);
   assert.equal(await field.inputValue(), '125');
+  await dragBpm(page, 40, 1);   // a flick: its first move already lies outside the 26 px field
+  assert.equal(await lastPush(page, 'bpm'), 145);
   await dragBpm(page, 600);     // far beyond the field: the drag keeps following
   assert.equal(await lastPush(page, 'bpm'), 240);
   await dragBpm(page, -900);

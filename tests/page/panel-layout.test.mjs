@@ -420,6 +420,73 @@ test('headings stay on one line and no control wraps, spills out of its panel or
   await page.close();
 });
 
+// Measured looks of the top bar that a broader rule must not outrank: [element, font family and size or
+// null, width or null, height or null]. The name keeps its digital face while the save field replaces it.
+const TOP_BAR_LOOKS = [
+  ['#presetName', ['Digital7', '17px'], null, 26],
+  ['#presetInput', ['Digital7', '17px'], null, null],
+  ['#presetPrev', [null, '14px'], 22, 26],
+  ['#presetNext', [null, '14px'], 22, 26],
+  ['#abSlotA', null, 30, 26],
+  ['#abSlotB', null, 30, 26],
+  ['#btnPower', null, 30, 26],
+  ['#btnPower svg', null, 20, 20],
+  ['#btnMenu', null, 30, 26],
+  ['#btnMenu svg', null, 20, 20],
+  ['#bpmDisplay', ['Digital7', '17px'], 56, 26],
+];
+
+test('top bar controls keep their face and size: the digital name, 30 px power and menu with 20 px icons', async () => {
+  const { page } = await openPage(env);
+  const got = await page.evaluate((table) => table.map(([sel]) => {
+    const el = document.querySelector(sel);
+    const cs = getComputedStyle(el);
+    const r = el.getBoundingClientRect();
+    return [cs.fontFamily.split(',')[0].replace(/["']/g, '').trim(), cs.fontSize, r.width, r.height, cs.minWidth];
+  }), TOP_BAR_LOOKS);
+  const faults = [];
+  got.forEach(([family, size, width, height], i) => {
+    const [sel, font, w, h] = TOP_BAR_LOOKS[i];
+    if (font && font[0] && family !== font[0]) faults.push(`${sel}: font ${family}`);
+    if (font && size !== font[1]) faults.push(`${sel}: font size ${size}`);
+    if (w !== null && width !== w) faults.push(`${sel}: ${width} px wide`);
+    if (h !== null && height !== h) faults.push(`${sel}: ${height} px tall`);
+  });
+  assert.deepEqual(faults, []);
+  assert.equal(got[0][4], '178px', 'the preset field is at least 178 px wide');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('abSlotA')).fontWeight), '700');
+  await page.close();
+});
+
+test('a section switch sits at the end of its heading row; panel body rows lie at least 14 px apart', async () => {
+  const { page } = await openPage(env);
+  const switches = await page.evaluate(() => [...document.querySelectorAll('.panel-head > .section-switch')].map((sw) => {
+    const head = sw.parentElement;
+    const padRight = parseFloat(getComputedStyle(head).paddingRight);
+    return [sw.dataset.toggle, head.getBoundingClientRect().right - padRight - sw.getBoundingClientRect().right];
+  }));
+  assert.equal(switches.length, 13);
+  const faults = switches.filter(([, gap]) => Math.abs(gap) >= 0.5).map(([id, gap]) => `${id}: ${Math.round(gap)} px short of the row's end`);
+
+  // The DELAY/REVERB column starts its rows at the top with --gap-row; WHEEL's video sits 12 px under its
+  // select by its own rule.
+  const bodies = await page.evaluate(() => [...document.querySelectorAll('.module-body')]
+    .filter((b) => !b.closest('.col-delayreverb, .module-wheels'))
+    .map((b) => {
+      const rows = [...b.children].filter((c) => {
+        const cs = getComputedStyle(c);
+        return cs.position !== 'absolute' && cs.position !== 'fixed' && c.getBoundingClientRect().height > 0;
+      }).map((c) => c.getBoundingClientRect());
+      const gaps = rows.slice(1).map((r, i) => r.top - rows[i].bottom);
+      return [(b.closest('.module').querySelector('h2') || {}).textContent, gaps.length ? Math.min(...gaps) : null];
+    }));
+  for (const [panel, smallest] of bodies) {
+    if (smallest !== null && smallest < 14 - 0.5) faults.push(`${panel}: rows ${smallest} px apart`);
+  }
+  assert.deepEqual(faults, []);
+  await page.close();
+});
+
 test('panel headings start at the panel inset, clear of the screws where the art has them', async () => {
   const { page } = await openPage(env);
   const insets = await page.evaluate(() => [...document.querySelectorAll('.module h2')].map((h) =>

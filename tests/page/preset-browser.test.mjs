@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
-import { openPresetPage, reload, lastLoad, presetName, listRows, storedList, DEFAULTS, FACTORY, STORAGE_KEY } from './preset-page.mjs';
+import { openPresetPage, reload, lastLoad, loadCount, presetName, listRows, storedList, DEFAULTS, FACTORY, STORAGE_KEY } from './preset-page.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
@@ -54,11 +54,13 @@ test('the list groups by category, marks the current preset, searches names and 
   assert.deepEqual(bassRows.slice(-3), [['divider', 'Arp'], ['row', 'Retro Arp Bass'], ['row', 'Arp Growl Bass']]);
   await search(page, 'zzzz');
   assert.deepEqual(await listRows(page), [['preset-empty hint', 'Niets gevonden']]);
-  await page.locator('.preset-search').press('Enter');
-  assert.equal(await listOpen(page), false);
+  const loads = await loadCount(page);
+  await page.locator('.preset-search').press('Enter');   // nothing to choose: nothing happens
+  assert.equal(await listOpen(page), true);
+  assert.deepEqual(await listRows(page), [['preset-empty hint', 'Niets gevonden']]);
+  assert.equal(await loadCount(page), loads);
   assert.equal(await presetName(page), 'Fuzz Bass');
 
-  await openList(page);
   await search(page, 'sweep');
   await page.locator('.preset-search').press('Enter');   // the first row shown
   assert.equal(await presetName(page), 'Flange Sweep');

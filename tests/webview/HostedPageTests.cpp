@@ -1,7 +1,8 @@
 // The page in the plug-in's real web view drives the engine: its keyboard, knobs, jacks, Panic button,
 // presets and menu act on the processor through the bridge, and what the processor holds when the editor
 // opens shows on the page. The page is driven with DOM events dispatched by script, as a user's input
-// arrives at its handlers; the processor is checked, and rendered, from the test thread.
+// arrives at its handlers, and, where the web engine's own input path decides (wheel, pointer capture,
+// keys), with real X input through xdotool; the processor is checked, and rendered, from the test thread.
 #include "WebViewFixture.h"
 
 #include "PatchBay.h"
@@ -10,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,17 @@ namespace
         return total > 0.0 ? weighted / total : 0.0;
     }
 
+    // What reaches the processor's keyboard state for one note.
+    struct NoteCounter : juce::MidiKeyboardState::Listener
+    {
+        explicit NoteCounter (int n) : note (n) {}
+        void handleNoteOn (juce::MidiKeyboardState*, int, int n, float) override { if (n == note) ++ons; }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int n, float) override { if (n == note) ++offs; }
+
+        const int note;
+        std::atomic<int> ons { 0 }, offs { 0 };
+    };
+
     float peakOf (const std::vector<float>& samples)
     {
         float peak = 0.0f;
@@ -173,6 +186,34 @@ namespace
         }
 
         bool noteHeld (int note) const { return processor->keyboardState.isNoteOnForChannels (0xffff, note); }
+
+        // Real X input, as a user's reaches the web view through WebKitGTK's own event path.
+        static bool xdotool (const juce::String& arguments)
+        {
+            juce::ChildProcess process;
+            return process.start ("xdotool " + arguments, 0) && process.waitForProcessToFinish (10000)
+                && process.getExitCode() == 0;
+        }
+
+        // Puts the real pointer on an element, at the given share of its height: the element's page box
+        // under the page zoom, from the editor's place on the screen. True once the page sees it hovered.
+        bool pointAt (const juce::String& selector, double heightShare = 0.5)
+        {
+            const auto box = evaluate ("(() => { const el = document.querySelector (" + jsString (selector) + ");"
+                                       " if (! el) return null; const r = el.getBoundingClientRect();"
+                                       " const zoom = parseFloat (getComputedStyle (document.documentElement)"
+                                       ".getPropertyValue ('--ui-zoom')) || 1;"
+                                       " return [(r.left + r.width / 2) * zoom, (r.top + r.height * " + juce::String (heightShare)
+                                       + ") * zoom]; })()");
+            if (! box.isArray())
+                return false;
+            juce::Point<int> origin;
+            onMessageThread ([&] { origin = editor->getScreenPosition(); });
+            const auto x = origin.x + juce::roundToInt ((double) box[0]);
+            const auto y = origin.y + juce::roundToInt ((double) box[1]);
+            return xdotool ("mousemove " + juce::String (x) + " " + juce::String (y))
+                && waitFor ("document.querySelector (" + jsString (selector) + ").matches (':hover')", 3s);
+        }
 
         std::vector<float> render (int blocks)
         {
@@ -466,4 +507,104 @@ TEST_F (HostedPage, BassPresetSoundsDarkerThanALead)
     std::printf ("held C3: Deep Sub centroid %.0f Hz, Screamer Lead %.0f Hz\n", bass, lead);
     EXPECT_GT (bass, 0.0);
     EXPECT_LT (bass * 3.0, lead);
+}
+
+TEST_F (HostedPage, ShiftWheelOfTheRealMouseMovesAKnobByItsFineNotch)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+
+    // WebKitGTK turns Shift + wheel into a sideways scroll: the page must still read it as the fine notch.
+    struct Case { const char* id; bool up; bool shift; float expected; };
+    const Case cases[] = {
+        { "filterCutoff", false, true, 20.0f * std::pow (1000.0f, 0.998f) },   // 0.2 % of the travel
+        { "masterTune", true, true, 1.0f },                                    // invisible at 0.2 %: one semitone
+        { "masterVolume", false, true, -0.06f },
+        { "osc1Spread", true, false, 16.0f },                                  // a plain notch: 1 %
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        ASSERT_TRUE (pointAt (".knob[data-param=\"" + juce::String (c.id) + "\"]")) << "the pointer is not on the knob";
+        const juce::String button = c.up ? "4" : "5";
+        ASSERT_TRUE (xdotool (c.shift ? "keydown shift click " + button + " keyup shift" : "click " + button));
+        EXPECT_TRUE (eventually ([&] { return std::abs (value (c.id) - c.expected) <= std::abs (c.expected) * 1.0e-4f + 1.0e-4f; }, 3s))
+            << "engine " << value (c.id) << ", expected " << c.expected;
+    }
+}
+
+TEST_F (HostedPage, QuickFlickOfTheRealPointerOnTheTempoFieldCountsByItsDistance)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_EQ (value ("bpm"), 120.0f);
+    ASSERT_TRUE (pointAt ("#bpmDisplay"));
+    ASSERT_TRUE (run ("window.__flick = []; for (const type of ['pointerdown', 'pointermove', 'pointerup'])"
+                      " window.addEventListener (type, (e) => window.__flick.push ([e.type, e.clientY]), true); return true;"));
+
+    // The whole drag in one move: its first move lies far outside the 26 px field.
+    ASSERT_TRUE (xdotool ("mousedown 1"));
+    ASSERT_TRUE (xdotool ("mousemove_relative -- 0 -60"));
+    ASSERT_TRUE (xdotool ("mouseup 1"));
+    ASSERT_TRUE (waitFor ("window.__flick.some (([type]) => type === 'pointerup')", 3s));
+
+    // Half a BPM per pixel of the move as the page saw it.
+    const auto seen = evaluate ("window.__flick.filter (([type]) => type !== 'pointerup').map (([, y]) => y)");
+    ASSERT_TRUE (seen.isArray() && seen.size() >= 2) << juce::JSON::toString (evaluate ("window.__flick"), true);
+    const auto dy = (double) seen[0] - (double) seen[seen.size() - 1];
+    ASSERT_GT (dy, 40.0);
+    const auto expected = (float) std::floor (120.0 + dy * 0.5 + 0.5);
+    EXPECT_TRUE (eventually ([&] { return value ("bpm") == expected; }, 3s)) << "engine " << value ("bpm") << " BPM, expected " << expected;
+    EXPECT_EQ (evaluate ("document.getElementById ('bpmDisplay').value").toString(), juce::String ((int) expected));
+}
+
+TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLastLetsGo)
+{
+    // Only the standalone program's page plays the computer keys.
+    openEditor (juce::AudioProcessor::wrapperType_Standalone);
+    ASSERT_NO_FATAL_FAILURE (waitUntilReady());
+
+    // A click gives the page the keys, as for a user.
+    ASSERT_TRUE (pointAt (".brand-logo") && xdotool ("click 1"));
+    ASSERT_TRUE (waitFor ("document.hasFocus()", 3s)) << "the click gave the web view no keyboard focus";
+
+    NoteCounter counter (60);   // "z" plays 60
+    onMessageThread ([&] { processor->keyboardState.addListener (&counter); });
+    const auto gateOf60 = [this]
+    {
+        render (2);
+        return std::any_of (processor->voices.begin(), processor->voices.end(), [] (const Voice& v) { return v.active && v.gate && v.note == 60; });
+    };
+
+    // Each order of taking and letting go: the second holder's press and the first one's release send
+    // nothing, and the note sounds on until the last release.
+    const char* const orders[][4] = {
+        { "keydown z", "mousedown 1", "keyup z", "mouseup 1" },
+        { "mousedown 1", "keydown z", "mouseup 1", "keyup z" },
+    };
+    for (const auto& steps : orders)
+    {
+        SCOPED_TRACE (steps[0]);
+        counter.ons = 0;
+        counter.offs = 0;
+        ASSERT_TRUE (pointAt ("#keyboard [data-note=\"60\"]", 0.85));
+
+        ASSERT_TRUE (xdotool (steps[0]));
+        ASSERT_TRUE (eventually ([this] { return noteHeld (60); })) << "the first holder's press did not reach the processor";
+        ASSERT_TRUE (xdotool (steps[1]));
+        ASSERT_TRUE (xdotool (steps[2]));
+        std::this_thread::sleep_for (300ms);   // what the page sends reaches the processor within this
+        EXPECT_TRUE (noteHeld (60));
+        EXPECT_TRUE (gateOf60()) << "the note stopped while the other holder still holds it";
+        EXPECT_EQ (count ("#keyboard .active[data-note=\"60\"]"), 1);
+        EXPECT_EQ (counter.ons.load(), 1);
+        EXPECT_EQ (counter.offs.load(), 0);
+
+        ASSERT_TRUE (xdotool (steps[3]));
+        EXPECT_TRUE (eventually ([this] { return ! noteHeld (60); })) << "the last release did not reach the processor";
+        EXPECT_FALSE (gateOf60());
+        EXPECT_EQ (count ("#keyboard .active"), 0);
+        EXPECT_EQ (counter.ons.load(), 1);
+        EXPECT_EQ (counter.offs.load(), 1);
+    }
+    onMessageThread ([&] { processor->keyboardState.removeListener (&counter); });
 }
