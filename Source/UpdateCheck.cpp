@@ -136,23 +136,26 @@ namespace
     }
 
     // Deepest bracket nesting outside strings: the JSON parser recurses per level, so a small answer
-    // of nested brackets must not reach it.
+    // of nested brackets must not reach it. Strings are read as that parser reads them: quoted with
+    // '"' or '\'', a backslash taking the next character with it. Where the text stops being what the
+    // parser accepts, the parser stops too, so whatever is counted past that point only adds caution.
     int jsonNesting (const juce::String& text)
     {
         int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
+        juce::juce_wchar quote = 0; // the quote of the string we are in, or 0
+        bool escaped = false;
 
         for (auto c : text)
         {
-            if (inString)
+            if (quote != 0)
             {
                 if (escaped)          escaped = false;
                 else if (c == '\\')   escaped = true;
-                else if (c == '"')    inString = false;
+                else if (c == quote)  quote = 0;
             }
-            else if (c == '"')             inString = true;
-            else if (c == '[' || c == '{') deepest = juce::jmax (deepest, ++depth);
-            else if (c == ']' || c == '}') --depth;
+            else if (c == '"' || c == '\'') quote = c;
+            else if (c == '[' || c == '{')  deepest = juce::jmax (deepest, ++depth);
+            else if (c == ']' || c == '}')  --depth;
         }
 
         return deepest;

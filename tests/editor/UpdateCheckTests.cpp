@@ -4,6 +4,7 @@
 #include "UpdateCheck.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -107,6 +108,43 @@ TEST_F (UpdateCheck, AnswersThatNameNoVersionCountAsNoUpdate)
         checkWith (HttpAnswer::version ("0.1.30"));
         EXPECT_EQ (checkWith (answer), "") << what;
     }
+}
+
+// JSON's parser recurses once per bracket and reads '…' strings as well as "…" ones. Each hostile body is
+// valid JSON naming a newer version, nested as deep as the answer cap allows behind a quote that a guard
+// may misread: let through, it would overflow the thread's stack or report the version.
+TEST_F (UpdateCheck, DeepNestingIsRefusedWhateverQuotesSurroundIt)
+{
+    const auto nested = [] (const juce::String& prefix, const char* open, const char* inner, const char* close, const juce::String& suffix)
+    {
+        const auto levelBytes = (int) (std::strlen (open) + std::strlen (close));
+        const auto levels = (vant::kMaxUpdateAnswerBytes - prefix.length() - (int) std::strlen (inner) - suffix.length()) / levelBytes;
+        return prefix + juce::String::repeatedString (open, levels) + inner + juce::String::repeatedString (close, levels) + suffix;
+    };
+
+    const juce::String versionFirst = R"({"version": "0.1.30", "x": )";
+
+    const std::pair<const char*, juce::String> hostile[] = {
+        { "double quote in single quotes", nested (versionFirst + R"(['"', )", "[", "", "]", "]}") },
+        { "escaped single quote in single quotes", nested (versionFirst + R"(['\'"', )", "[", "", "]", "]}") },
+        { "single quote in double quotes", nested (versionFirst + R"(["\"'", )", "[", "", "]", "]}") },
+        { "escaped backslash ends a single-quoted string", nested (versionFirst + R"(['\\', )", "[", "", "]", "]}") },
+        { "objects behind a single-quoted value", nested (versionFirst + R"('"', "y": )", "{\"a\":", "0", "}", "}") },
+        { "no quotes at all", nested (versionFirst, "[", "", "]", "}") },
+    };
+
+    for (const auto& [what, body] : hostile)
+    {
+        ASSERT_LE ((int) body.getNumBytesAsUTF8(), vant::kMaxUpdateAnswerBytes) << what;
+        ASSERT_GT ((int) body.getNumBytesAsUTF8(), vant::kMaxUpdateAnswerBytes - 8) << what;
+        checkWith (HttpAnswer::version ("0.1.30"));
+        EXPECT_EQ (checkWith (HttpAnswer::json (body)), "") << what;
+    }
+
+    // Brackets inside either kind of string are text, not nesting.
+    const auto brackets = juce::String::repeatedString ("[{", 40);
+    EXPECT_EQ (checkWith (HttpAnswer::json ("{\"notes\": ['\"" + brackets + "', \"'" + brackets + "\"], \"version\": \"0.1.30\"}")),
+               "0.1.30");
 }
 
 TEST_F (UpdateCheck, FailingServerAfterASuccessEmptiesTheUpdate)
