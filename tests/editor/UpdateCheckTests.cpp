@@ -209,11 +209,35 @@ TEST_F (UpdateCheck, RedirectIsFollowedOnlyToAPermittedAddress)
     });
     EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "0.2.0");
 
+    // Relative and protocol-relative locations are resolved against the address that answered.
+    const auto authority = "127.0.0.1:" + juce::String (updateServer().getPort());
+    const std::pair<juce::String, const char*> relative[] = {
+        { "x.php", "/api/x.php" },
+        { "../v.php", "/v.php" },
+        { "//" + authority + "/elsewhere/v.json", "/elsewhere/v.json" },
+    };
+
+    for (const auto& [location, resolved] : relative)
+    {
+        updateServer().resetCounts();
+        updateServer().setHandler ([location = location, resolved = juce::String (resolved)] (const juce::String& path)
+        {
+            if (path.startsWith ("/api/version.php"))
+                return HttpAnswer::redirect (location);
+            return path == resolved ? HttpAnswer::version ("0.2.0") : HttpAnswer::status404();
+        });
+        EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "0.2.0") << location;
+        EXPECT_EQ (updateServer().requestedPaths().joinIntoString (" "), "/api/version.php?product=Vantaro " + juce::String (resolved)) << location;
+    }
+
     // Plain http away from this machine is never requested; documentation address space, never routed.
-    updateServer().resetCounts();
-    updateServer().answerAlways (HttpAnswer::redirect ("http://192.0.2.1/api/version.php?product=Vantaro"));
-    EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "");
-    EXPECT_EQ (updateServer().requestCount(), 1);
+    for (const char* away : { "http://192.0.2.1/api/version.php?product=Vantaro", "//192.0.2.1/api/version.php?product=Vantaro" })
+    {
+        updateServer().resetCounts();
+        updateServer().answerAlways (HttpAnswer::redirect (away));
+        EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "") << away;
+        EXPECT_EQ (updateServer().requestCount(), 1) << away;
+    }
 
     // A redirect loop ends after the allowed number of hops.
     updateServer().resetCounts();
