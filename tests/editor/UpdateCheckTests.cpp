@@ -261,26 +261,50 @@ TEST_F (UpdateCheck, EndlessSlowAnswerEndsAtTheDeadline)
 TEST_F (UpdateCheck, ServerThatNeverAnswersEndsAtTheDeadline)
 {
     updateServer().answerAlways ({ HttpAnswer::Kind::silent, 200, {}, {}, 0 });
+    const UnansweredPort unanswered;
+    ASSERT_GT (unanswered.getPort(), 0);
 
-    const auto start = Clock::now();
-    EXPECT_EQ (vant::fetchLatestVersion (updateServer().baseUrl(), 1500), "");
-    EXPECT_LT (secondsSince (start), 1.5 + 3.0);
+    for (const auto& base : { updateServer().baseUrl(), "http://127.0.0.1:" + juce::String (unanswered.getPort()) + "/api" })
+    {
+        const auto start = Clock::now();
+        EXPECT_EQ (vant::fetchLatestVersion (base, 1500), "") << base;
+        EXPECT_LT (secondsSince (start), 1.5 + 3.0) << base;
+    }
 }
 
-TEST (UpdateCheckLifetime, DestroyingTheProcessorWaitsForTheRunningCheckWithinTheTimeOut)
+// A host freezes while it removes the plug-in: the destructor cancels the check's request instead of
+// waiting out the time-out, whatever stage the request has reached.
+TEST (UpdateCheckLifetime, DestroyingTheProcessorEndsItsRunningCheckWithinASecond)
 {
-    updateServer().answerAlways ({ HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 });
+    const UnansweredPort unanswered;
+    ASSERT_GT (unanswered.getPort(), 0);
 
-    auto processor = std::make_unique<VantaroAudioProcessor>();
-    processor->startUpdateCheck();
-    ASSERT_TRUE (processor->updateCheckRunning.load());
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const std::pair<const char*, HttpAnswer> servers[] = {
+        { "handshake never answered", HttpAnswer::redirect (unanswered.url()) },
+        { "request never answered", { HttpAnswer::Kind::silent, 200, {}, {}, 0 } },
+        { "answer without end", { HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 } },
+    };
 
+    for (const auto& [what, answer] : servers)
+    {
+        updateServer().answerAlways (answer);
+
+        auto processor = std::make_unique<VantaroAudioProcessor>();
+        processor->startUpdateCheck();
+        ASSERT_TRUE (processor->updateCheckRunning.load()) << what;
+        std::this_thread::sleep_for (std::chrono::milliseconds (500)); // the request is under way
+
+        const auto start = Clock::now();
+        processor.reset();
+        EXPECT_LT (secondsSince (start), 1.0) << what;
+    }
+
+    // The checks let go of their connections too, rather than holding them until the time-out.
     const auto start = Clock::now();
-    processor.reset();
-    const auto elapsed = secondsSince (start);
+    while (updateServer().openConnections() > 0 && secondsSince (start) < 5.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (updateServer().openConnections(), 0);
 
-    EXPECT_LT (elapsed, vant::kUpdateTimeoutMs / 1000.0 + 3.0);
     updateServer().answerAlways (HttpAnswer::status404());
 }
 
