@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "UpdateCheck.h"
 
 #include <cmath>
 #include <thread>
@@ -18,7 +19,9 @@ VantaroAudioProcessor::VantaroAudioProcessor()
 
 VantaroAudioProcessor::~VantaroAudioProcessor()
 {
-    // A running update check still refers to this processor; its connection time-out bounds the wait.
+    // A running update check still refers to this processor. Released, it lets go at once, whatever the
+    // network does; only one storing its result just now is waited for.
+    vant::releaseUpdateCheck (*this);
     while (updateCheckRunning.load())
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
 }

@@ -4,10 +4,16 @@
 
 #include <BinaryData.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vant
 {
@@ -74,28 +80,56 @@ namespace vant
             return c != candidate.end();
         }
 
-        std::optional<Resource> readWholeFile (const fs::path& path, const juce::String& fileName)
+        // Closes the descriptor it holds on every path.
+        struct Descriptor
         {
-            juce::FileInputStream in (juce::File (juce::String::fromUTF8 (path.u8string().c_str())));
-            if (! in.openedOk())
-                return std::nullopt;
+            explicit Descriptor (int fileDescriptor) noexcept : fd (fileDescriptor) {}
+            ~Descriptor() { if (fd >= 0) ::close (fd); }
+            Descriptor (const Descriptor&) = delete;
+            Descriptor& operator= (const Descriptor&) = delete;
 
-            const auto size = in.getTotalLength();
-            if (size < 0 || size > (juce::int64) std::numeric_limits<int>::max())
-                return std::nullopt;
+            const int fd;
+        };
 
-            Resource resource;
-            resource.data.resize ((size_t) size);
-
-            if (size > 0 && in.read (resource.data.data(), (int) size) != (int) size)
-                return std::nullopt;
-
-            resource.mimeType = mimeTypeForExtension (extensionOf (fileName));
-            return resource;
+        // The real path of an open file, read back from its descriptor: what was opened, not what the
+        // path names by now.
+        std::optional<fs::path> realPathOf (const Descriptor& file)
+        {
+            std::error_code error;
+            auto path = fs::read_symlink ("/proc/self/fd/" + std::to_string (file.fd), error);
+            return error ? std::nullopt : std::optional<fs::path> (std::move (path));
         }
 
-        // The file at relativePath inside the development folder, when both real paths (links resolved)
-        // put it strictly inside the folder and it is a readable regular file.
+        // Everything the descriptor's file holds, or no value when it is not a regular file or cannot be
+        // read whole.
+        std::optional<std::vector<std::byte>> readRegularFile (const Descriptor& file)
+        {
+            struct stat status {};
+            if (::fstat (file.fd, &status) != 0 || ! S_ISREG (status.st_mode)
+                || status.st_size > (off_t) std::numeric_limits<int>::max())
+                return std::nullopt;
+
+            std::vector<std::byte> bytes ((size_t) status.st_size);
+
+            for (size_t done = 0; done < bytes.size();)
+            {
+                const auto numRead = ::read (file.fd, bytes.data() + done, bytes.size() - done);
+
+                if (numRead < 0 && errno == EINTR)
+                    continue;
+                if (numRead <= 0)
+                    return std::nullopt;
+
+                done += (size_t) numRead;
+            }
+
+            return bytes;
+        }
+
+        // The file at relativePath inside the development folder, when what opens there is a regular file
+        // whose real path lies strictly inside the folder's real path (links resolved). The file is opened
+        // first, then checked and read through that one descriptor, so nothing swapped in meanwhile is
+        // read; and opened without blocking, so a FIFO put there cannot keep the request waiting.
         std::optional<Resource> fromDevFolder (const juce::File& folder, const juce::String& relativePath)
         {
             if (! isPlainRelativePath (relativePath))
@@ -103,14 +137,22 @@ namespace vant
 
             std::error_code error;
             const auto realFolder = fs::canonical (toPath (folder.getFullPathName()), error);
-            if (error || ! fs::is_directory (realFolder, error))
+            if (error)
                 return std::nullopt;
 
-            const auto realCandidate = fs::canonical (realFolder / toPath (relativePath), error);
-            if (error || ! isStrictlyInside (realFolder, realCandidate) || ! fs::is_regular_file (realCandidate, error))
+            const Descriptor file (::open ((realFolder / toPath (relativePath)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+            if (file.fd < 0)
                 return std::nullopt;
 
-            return readWholeFile (realCandidate, relativePath.fromLastOccurrenceOf ("/", false, false));
+            const auto realCandidate = realPathOf (file);
+            if (! realCandidate || ! isStrictlyInside (realFolder, *realCandidate))
+                return std::nullopt;
+
+            auto bytes = readRegularFile (file);
+            if (! bytes)
+                return std::nullopt;
+
+            return Resource { std::move (*bytes), mimeTypeForExtension (extensionOf (relativePath.fromLastOccurrenceOf ("/", false, false))) };
         }
 
         std::optional<Resource> fromEmbeddedFiles (const juce::String& relativePath)

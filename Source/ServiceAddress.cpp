@@ -1,5 +1,7 @@
 #include "ServiceAddress.h"
 
+#include <utility>
+
 namespace vant
 {
 namespace
@@ -32,6 +34,73 @@ namespace
             if (c <= 0x20 || c == 0x7f || c == '\\')
                 return true;
         return false;
+    }
+
+    // "scheme:" at the start: an absolute address, judged as it stands.
+    bool hasScheme (const juce::String& reference)
+    {
+        const auto colon = reference.indexOfChar (':');
+        return colon > 0 && juce::CharacterFunctions::isLetter (reference[0])
+               && reference.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    }
+
+    // "/a/b?q#f" gives "/a/b" and "?q#f".
+    std::pair<juce::String, juce::String> splitAtQuery (const juce::String& text)
+    {
+        const auto end = text.indexOfAnyOf ("?#");
+        return end < 0 ? std::pair (text, juce::String()) : std::pair (text.substring (0, end), text.substring (end));
+    }
+
+    // A path without its "." and ".." steps, as a browser resolves them; ".." never climbs above the root.
+    juce::String withoutDotSteps (const juce::String& path)
+    {
+        juce::StringArray steps, kept;
+        steps.addTokens (path.substring (1), "/", {});
+
+        for (int i = 0; i < steps.size(); ++i)
+        {
+            const bool last = i == steps.size() - 1;
+
+            if (steps[i] == "." || steps[i] == "..")
+            {
+                if (steps[i] == ".." && ! kept.isEmpty())
+                    kept.remove (kept.size() - 1);
+                if (last)
+                    kept.add ({}); // "a/.." names the folder: keep its closing "/"
+            }
+            else
+            {
+                kept.add (steps[i]);
+            }
+        }
+
+        return "/" + kept.joinIntoString ("/");
+    }
+
+    // The address that a reference (a link or a redirect's Location) names when read at the given
+    // address: absolute, "//host/path" (same scheme), "/path" (same host), "?query" or a path relative
+    // to the address's folder.
+    juce::String resolveReference (const ServiceAddress& base, const juce::String& reference)
+    {
+        if (hasScheme (reference))
+            return reference;
+
+        if (reference.startsWith ("//"))
+            return base.scheme + ":" + reference;
+
+        const auto origin = base.scheme + "://" + base.host + (base.port.isEmpty() ? juce::String() : ":" + base.port);
+        auto basePath = splitAtQuery (base.pathAndQuery).first;
+        if (basePath.isEmpty())
+            basePath = "/";
+
+        if (reference.startsWithChar ('?') || reference.startsWithChar ('#'))
+            return origin + basePath + reference;
+
+        const auto [referencePath, rest] = splitAtQuery (reference);
+        const auto path = referencePath.startsWithChar ('/') ? referencePath
+                                                             : basePath.upToLastOccurrenceOf ("/", true, false) + referencePath;
+
+        return origin + withoutDotSteps (path) + rest;
     }
 }
 
@@ -100,11 +169,11 @@ juce::String redirectTarget (const juce::String& requestAddress, const juce::Str
     if (! from)
         return {};
 
-    auto target = location.trim();
+    const auto reference = location.trim();
+    if (reference.isEmpty())
+        return {};
 
-    if (target.startsWithChar ('/') && ! target.startsWith ("//"))
-        target = from->scheme + "://" + from->host + (from->port.isEmpty() ? juce::String() : ":" + from->port) + target;
-
+    const auto target = resolveReference (*from, reference);
     const auto to = parseServiceAddress (target);
 
     if (! to || ! isPermittedServiceAddress (*to))

@@ -24,8 +24,9 @@ namespace vant
     // local test server can stand in for it.
     bool isPermittedServiceAddress (const ServiceAddress& address);
 
-    // The address a redirect answer leads to, or empty when it must not be followed: the target must be
-    // a permitted address, and a request made over HTTPS never continues without it. A location that
-    // starts with a single "/" keeps the scheme, host and port of the request.
+    // The address a redirect answer leads to, or empty when it must not be followed. The location is
+    // resolved against the request's address as a link is ("//host/path" keeps the scheme, "/path" the
+    // host and port, "x.php" and "../v.php" replace the last step of the path); the result must be a
+    // permitted address, and a request made over HTTPS never continues without it.
     juce::String redirectTarget (const juce::String& requestAddress, const juce::String& location);
 }

@@ -16,25 +16,111 @@
 
 namespace vant
 {
+// Shared by a running check and the processor it works for. The processor's destructor cancels the check
+// and does not wait for the network: the check's stream is stopped by its watcher (stopping a stream can
+// itself wait on the network), and the check, however long the network still keeps it, stores nothing.
+class CheckCancellation
+{
+public:
+    // True when the check had not begun to store its result: it never touches the processor again.
+    bool cancel()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        cancelled = true;
+        wake.notify_all();
+        return ! storing;
+    }
+
+    bool isCancelled() const
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return cancelled;
+    }
+
+    // False once cancelled. Otherwise the check goes on to store its result, and cancel() says so.
+    bool beginStore()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        storing = ! cancelled;
+        return storing;
+    }
+
+    // Cancels the stream from a thread of its own when the time is up or the check is cancelled, whichever
+    // comes first: JUCE's own time-out covers only the connection and a stalled transfer, not a slow answer
+    // that never ends.
+    class StreamWatch
+    {
+    public:
+        StreamWatch (CheckCancellation& checkCancellation, juce::WebInputStream& streamToCancel, int milliseconds)
+            : cancellation (checkCancellation),
+              stream (streamToCancel),
+              watcher ([this, milliseconds]
+                       {
+                           std::unique_lock<std::mutex> guard (cancellation.lock);
+                           cancellation.wake.wait_for (guard, std::chrono::milliseconds (milliseconds),
+                                                       [this] { return finished || cancellation.cancelled; });
+                           if (! finished)
+                           {
+                               stopped.store (true);
+                               guard.unlock();
+                               stream.cancel();
+                           }
+                       })
+        {
+        }
+
+        ~StreamWatch()
+        {
+            {
+                const std::lock_guard<std::mutex> guard (cancellation.lock);
+                finished = true;
+            }
+            cancellation.wake.notify_all();
+            watcher.join();
+        }
+
+        // The time ran out or the check was cancelled: whatever the stream gave is not the answer.
+        bool hasStopped() const noexcept { return stopped.load(); }
+
+    private:
+        CheckCancellation& cancellation;
+        juce::WebInputStream& stream;
+        bool finished = false; // guarded by cancellation.lock
+        std::atomic<bool> stopped { false };
+        std::thread watcher; // last: it starts once everything it uses exists
+    };
+
+private:
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    bool cancelled = false;
+    bool storing = false;
+};
+
 namespace
 {
     constexpr const char* kProductIdentifier = "Vantaro";
     constexpr int kMaxJsonNesting = 32;
 
-    // Every check thread is joined: the next start joins those that have finished, and unloading the
-    // module joins the rest, so no check code runs once the module is gone. The processor's destructor
-    // waits for updateCheckRunning, so by then the check no longer touches the processor either.
-    class CheckThreads
+    // Every check thread is joined: the next start joins those that have finished, and JUCE's shutdown
+    // joins the rest, so no check code runs once the module is gone, nor once the statics that JUCE's
+    // network code uses are destroyed (a released check may still be waiting on the network then).
+    class CheckThreads : private juce::DeletedAtShutdown
     {
     public:
-        ~CheckThreads()
+        ~CheckThreads() override
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            for (auto& entry : entries)
-                entry.thread.join();
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                for (auto& entry : entries)
+                    entry.thread.join();
+            }
+            clearSingletonInstance();
         }
 
-        bool launch (std::function<void()> job)
+        JUCE_DECLARE_SINGLETON_INLINE (CheckThreads, false)
+
+        bool launch (VantaroAudioProcessor& owner, std::function<void (CheckCancellation&)> job)
         {
             const std::lock_guard<std::mutex> guard (lock);
             joinFinished();
@@ -43,12 +129,13 @@ namespace
             {
                 entries.reserve (entries.size() + 1);
                 auto done = std::make_shared<std::atomic<bool>> (false);
-                std::thread thread ([job = std::move (job), done]
+                auto cancellation = std::make_shared<CheckCancellation>();
+                std::thread thread ([job = std::move (job), done, cancellation]
                                     {
-                                        job();
+                                        job (*cancellation);
                                         done->store (true);
                                     });
-                entries.push_back ({ std::move (thread), std::move (done) });
+                entries.push_back ({ std::move (thread), std::move (done), &owner, std::move (cancellation) });
                 return true;
             }
             catch (const std::exception&)
@@ -57,11 +144,30 @@ namespace
             }
         }
 
+        // Cancels the owner's running check. One that had not begun to store its result is no longer
+        // running for the owner: its flag is cleared here, as the check itself will not touch it again.
+        void release (VantaroAudioProcessor& owner)
+        {
+            std::vector<std::shared_ptr<CheckCancellation>> running;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                for (const auto& entry : entries)
+                    if (entry.owner == &owner && ! entry.done->load())
+                        running.push_back (entry.cancellation);
+            }
+
+            for (const auto& cancellation : running)
+                if (cancellation->cancel())
+                    owner.updateCheckRunning.store (false);
+        }
+
     private:
         struct Entry
         {
             std::thread thread;
             std::shared_ptr<std::atomic<bool>> done;
+            const VantaroAudioProcessor* owner; // compared only: the check may outlive it
+            std::shared_ptr<CheckCancellation> cancellation;
         };
 
         void joinFinished()
@@ -86,49 +192,8 @@ namespace
 
     CheckThreads& checkThreads()
     {
-        static CheckThreads threads;
-        return threads;
+        return *CheckThreads::getInstance();
     }
-
-    // Cancels the stream when the time is up: JUCE's own time-out covers only the connection and a
-    // stalled transfer, not a slow answer that never ends.
-    class StreamDeadline
-    {
-    public:
-        StreamDeadline (juce::WebInputStream& streamToCancel, int milliseconds)
-            : stream (streamToCancel),
-              watcher ([this, milliseconds]
-                       {
-                           std::unique_lock<std::mutex> guard (lock);
-                           if (! wake.wait_for (guard, std::chrono::milliseconds (milliseconds), [this] { return finished; }))
-                           {
-                               expired.store (true);
-                               stream.cancel();
-                           }
-                       })
-        {
-        }
-
-        ~StreamDeadline()
-        {
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                finished = true;
-            }
-            wake.notify_all();
-            watcher.join();
-        }
-
-        bool hasExpired() const noexcept { return expired.load(); }
-
-    private:
-        juce::WebInputStream& stream;
-        std::mutex lock;
-        std::condition_variable wake;
-        bool finished = false;
-        std::atomic<bool> expired { false };
-        std::thread watcher; // last: it starts once everything it uses exists
-    };
 
     bool isRedirectStatus (int status) noexcept
     {
@@ -136,23 +201,26 @@ namespace
     }
 
     // Deepest bracket nesting outside strings: the JSON parser recurses per level, so a small answer
-    // of nested brackets must not reach it.
+    // of nested brackets must not reach it. Strings are read as that parser reads them: quoted with
+    // '"' or '\'', a backslash taking the next character with it. Where the text stops being what the
+    // parser accepts, the parser stops too, so whatever is counted past that point only adds caution.
     int jsonNesting (const juce::String& text)
     {
         int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
+        juce::juce_wchar quote = 0; // the quote of the string we are in, or 0
+        bool escaped = false;
 
         for (auto c : text)
         {
-            if (inString)
+            if (quote != 0)
             {
                 if (escaped)          escaped = false;
                 else if (c == '\\')   escaped = true;
-                else if (c == '"')    inString = false;
+                else if (c == quote)  quote = 0;
             }
-            else if (c == '"')             inString = true;
-            else if (c == '[' || c == '{') deepest = juce::jmax (deepest, ++depth);
-            else if (c == ']' || c == '}') --depth;
+            else if (c == '"' || c == '\'') quote = c;
+            else if (c == '[' || c == '{')  deepest = juce::jmax (deepest, ++depth);
+            else if (c == ']' || c == '}')  --depth;
         }
 
         return deepest;
@@ -170,8 +238,8 @@ namespace
         return answer.getProperty ("version", juce::String()).toString().trim();
     }
 
-    // The whole body, or no value when it is longer than the cap, the read failed or time ran out.
-    std::optional<juce::String> readBody (juce::WebInputStream& stream, const StreamDeadline& deadline)
+    // The whole body, or no value when it is longer than the cap, the read failed or the watch stopped it.
+    std::optional<juce::String> readBody (juce::WebInputStream& stream, const CheckCancellation::StreamWatch& watch)
     {
         juce::MemoryOutputStream body;
         char chunk[4096];
@@ -184,18 +252,21 @@ namespace
 
             body.write (chunk, (size_t) numRead);
 
-            if (body.getDataSize() > (size_t) kMaxUpdateAnswerBytes || deadline.hasExpired())
+            if (body.getDataSize() > (size_t) kMaxUpdateAnswerBytes || watch.hasStopped())
                 return std::nullopt;
         }
 
-        if (deadline.hasExpired() || stream.isError())
+        if (watch.hasStopped() || stream.isError())
             return std::nullopt;
 
         return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
     }
 
-    juce::String fetchFrom (const juce::String& serviceUrl, int timeoutMs)
+    juce::String fetchFrom (const juce::String& serviceUrl, int timeoutMs, CheckCancellation& cancellation)
     {
+        if (serviceUrl.isEmpty() || timeoutMs <= 0)
+            return {};
+
         const auto escapedProduct = juce::URL::addEscapeChars (kProductIdentifier, false, false);
         auto address = serviceUrl + "/version.php?product=" + escapedProduct;
 
@@ -209,15 +280,15 @@ namespace
                 return {};
 
             const auto remainingMs = (int) ((double) timeoutMs - (juce::Time::getMillisecondCounterHiRes() - start));
-            if (remainingMs <= 0)
+            if (remainingMs <= 0 || cancellation.isCancelled())
                 return {};
 
             juce::WebInputStream stream (juce::URL (address), false);
             stream.withConnectionTimeout (remainingMs).withNumRedirectsToFollow (0);
 
-            const StreamDeadline deadline (stream, remainingMs);
+            const CheckCancellation::StreamWatch watch (cancellation, stream, remainingMs);
 
-            if (! stream.connect (nullptr) || deadline.hasExpired())
+            if (! stream.connect (nullptr) || watch.hasStopped())
                 return {};
 
             const auto status = stream.getStatusCode();
@@ -233,11 +304,23 @@ namespace
             if (status != 200)
                 return {};
 
-            const auto body = readBody (stream, deadline);
+            const auto body = readBody (stream, watch);
             return body ? versionFromAnswer (*body) : juce::String();
         }
 
         return {};
+    }
+
+    juce::String fetchOrNothing (const juce::String& serviceUrl, int timeoutMs, CheckCancellation& cancellation)
+    {
+        try
+        {
+            return fetchFrom (serviceUrl, timeoutMs, cancellation);
+        }
+        catch (const std::exception&)
+        {
+            return {}; // a thread for the watch could not start
+        }
     }
 
     // C's atoi, saturating at int's range instead of overflowing.
@@ -263,10 +346,13 @@ namespace
     }
 }
 
-void updateCheckJob (VantaroAudioProcessor& processor)
+void updateCheckJob (VantaroAudioProcessor& processor, CheckCancellation& cancellation)
 {
-    const auto latest = fetchLatestVersion();
+    const auto latest = fetchOrNothing (settings::updateServiceUrl(), kUpdateTimeoutMs, cancellation);
     const bool newer = isDottedVersion (latest) && isNewerVersion (latest, JucePlugin_VersionString);
+
+    if (! cancellation.beginStore())
+        return; // released: the processor may be gone
 
     {
         const juce::ScopedLock lock (processor.updateLock);
@@ -276,24 +362,15 @@ void updateCheckJob (VantaroAudioProcessor& processor)
     processor.updateCheckRunning.store (false); // last access to the processor
 }
 
-juce::String fetchLatestVersion()
+void releaseUpdateCheck (VantaroAudioProcessor& processor)
 {
-    return fetchLatestVersion (settings::updateServiceUrl(), kUpdateTimeoutMs);
+    checkThreads().release (processor);
 }
 
 juce::String fetchLatestVersion (const juce::String& serviceUrl, int timeoutMs)
 {
-    if (serviceUrl.isEmpty() || timeoutMs <= 0)
-        return {};
-
-    try
-    {
-        return fetchFrom (serviceUrl, timeoutMs);
-    }
-    catch (const std::exception&)
-    {
-        return {}; // a thread for the deadline could not start
-    }
+    CheckCancellation never;
+    return fetchOrNothing (serviceUrl, timeoutMs, never);
 }
 
 juce::StringArray splitVersion (const juce::String& version)
@@ -366,7 +443,7 @@ void VantaroAudioProcessor::startUpdateCheck()
     if (updateCheckRunning.exchange (true))
         return;
 
-    if (! vant::checkThreads().launch ([this] { vant::updateCheckJob (*this); }))
+    if (! vant::checkThreads().launch (*this, [this] (vant::CheckCancellation& cancellation) { vant::updateCheckJob (*this, cancellation); }))
         updateCheckRunning.store (false); // no claim outlives a job that never ran
 }
 

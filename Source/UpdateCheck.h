@@ -12,14 +12,21 @@ namespace vant
     inline constexpr int kMaxUpdateAnswerBytes = 64 * 1024;  // a longer answer counts as a failure
     inline constexpr int kMaxUpdateRedirects = 5;
 
+    // Lets the processor end its running check early; defined in UpdateCheck.cpp.
+    class CheckCancellation;
+
     // The check's work on its thread: fetch, keep the version when it is newer than the build's own,
-    // then clear updateCheckRunning as the last access to the processor.
-    void updateCheckJob (VantaroAudioProcessor& processor);
+    // then clear updateCheckRunning as the last access to the processor. Once cancelled, it stores nothing.
+    void updateCheckJob (VantaroAudioProcessor& processor, CheckCancellation& cancellation);
 
-    // The latest version the service at the configured address names, or empty text on any failure.
-    juce::String fetchLatestVersion();
+    // For the processor's destructor: cancels the running check, if any, so that it no longer touches
+    // the processor, and clears updateCheckRunning for it unless it is storing its result just now. It
+    // waits for no network: the check's thread ends by itself once its stream gives up.
+    void releaseUpdateCheck (VantaroAudioProcessor& processor);
 
-    // The same against the given base address ("https://host/api"), ending within timeoutMs.
+    // The latest version the service at the given base address ("https://host/api") names, or empty
+    // text on any failure, within timeoutMs. The check itself asks the configured address and ends
+    // at once, with empty text, when it is cancelled.
     juce::String fetchLatestVersion (const juce::String& serviceUrl, int timeoutMs);
 
     // The parts of a version text before its first "-", split at every "." (empty parts kept).

@@ -1,9 +1,14 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for the update-check tests: each request is answered by the
-// handler the test installs, and counted.
+// handler the test installs, and counted. Beside it, a port whose connections are never taken.
 
 #include <juce_core/juce_core.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -79,6 +84,9 @@ public:
 
     int requestCount() const noexcept { return requests.load(); }
 
+    // Connections whose client has not hung up yet (nor the server finished its answer).
+    int openConnections() const noexcept { return connections.load(); }
+
     juce::StringArray requestedPaths() const
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -102,7 +110,13 @@ private:
                 break;
 
             const std::lock_guard<std::mutex> guard (lock);
-            clients.emplace_back ([this, socket = std::shared_ptr<juce::StreamingSocket> (std::move (client))] { serve (*socket); });
+            ++connections;
+            clients.emplace_back ([this, socket = std::shared_ptr<juce::StreamingSocket> (std::move (client))]
+                                  {
+                                      serve (*socket);
+                                      socket->close();
+                                      --connections;
+                                  });
         }
     }
 
@@ -182,5 +196,48 @@ private:
     std::vector<std::thread> clients;
     Handler handler;
     std::atomic<int> requests { 0 };
+    std::atomic<int> connections { 0 };
     juce::StringArray paths;
+};
+
+// A port on 127.0.0.1 whose queue of waiting connections is full: the handshake of a new connection is
+// never answered, as on a network that drops packets.
+class UnansweredPort
+{
+public:
+    UnansweredPort()
+    {
+        listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        filler = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t size = sizeof (address);
+
+        // A backlog of 0 holds one connection that nobody accepts: the filler.
+        if (listener < 0 || filler < 0
+            || ::bind (listener, reinterpret_cast<sockaddr*> (&address), size) != 0
+            || ::listen (listener, 0) != 0
+            || ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &size) != 0
+            || ::connect (filler, reinterpret_cast<sockaddr*> (&address), size) != 0)
+            return;
+
+        port = ntohs (address.sin_port);
+    }
+
+    ~UnansweredPort()
+    {
+        if (filler >= 0) ::close (filler);
+        if (listener >= 0) ::close (listener);
+    }
+
+    UnansweredPort (const UnansweredPort&) = delete;
+    UnansweredPort& operator= (const UnansweredPort&) = delete;
+
+    int getPort() const noexcept { return port; }
+    juce::String url() const { return "http://127.0.0.1:" + juce::String (port) + "/api/version.php"; }
+
+private:
+    int listener = -1, filler = -1, port = 0;
 };

@@ -34,7 +34,9 @@ TEST (UpdateServiceAddress, SettingAcceptsHttpsOrLoopbackHttpAndDropsTrailingSla
         EXPECT_EQ (vant::settings::parseUpdateServiceUrl (text), juce::String (expected)) << text;
 }
 
-TEST (UpdateServiceAddress, RedirectNeverLeavesHttps)
+// A Location is resolved against the address that answered it, as a browser resolves a link, and only
+// then judged by the same rule as the setting.
+TEST (UpdateServiceAddress, RedirectIsResolvedAgainstTheRequestAndNeverLeavesHttps)
 {
     struct Case { const char* from; const char* location; const char* target; };
     const Case cases[] = {
@@ -42,13 +44,34 @@ TEST (UpdateServiceAddress, RedirectNeverLeavesHttps)
         { "https://a.example:8443/api/v", "/other", "https://a.example:8443/other" },
         { "https://a.example/api/v", "http://a.example/v.json", "" },
         { "https://a.example/api/v", "http://127.0.0.1:80/v.json", "" },
-        { "https://a.example/api/v", "//b.example/v.json", "" },
-        { "https://a.example/api/v", "v.json", "" },
-        { "https://a.example/api/v", "", "" },
         { "https://a.example/api/v", "javascript:alert(1)", "" },
+        { "https://a.example/api/v", "file:///etc/passwd", "" },
+        { "https://a.example/api/v", "", "" },
+
+        // Protocol-relative: the request's scheme, another host.
+        { "https://a.example/api/v", "//b.example/v.json", "https://b.example/v.json" },
+        { "http://127.0.0.1:9000/api/v", "//127.0.0.1:9001/v", "http://127.0.0.1:9001/v" },
+        { "http://127.0.0.1:9000/api/v", "//192.0.2.1/v", "" },
+        { "https://a.example/api/v", "//user@b.example/v", "" },
+        { "https://a.example/api/v", "///v", "" },
+
+        // Relative paths replace the last step of the request's path; the query goes with it.
+        { "https://a.example/api/version.php?product=Vantaro", "x.php", "https://a.example/api/x.php" },
+        { "https://a.example/api/version.php?product=Vantaro", "../v.php", "https://a.example/v.php" },
+        { "https://a.example/api/version.php?product=Vantaro", "./x.php?a=1", "https://a.example/api/x.php?a=1" },
+        { "https://a.example/api/version.php", "../../../v.php", "https://a.example/v.php" },
+        { "https://a.example/api/v", "sub/", "https://a.example/api/sub/" },
+        { "https://a.example/api/v", "..", "https://a.example/" },
+        { "https://a.example:8443/a/b/c", "../d/./e", "https://a.example:8443/a/d/e" },
+        { "https://a.example", "v.json", "https://a.example/v.json" },
+        { "https://a.example/api/version.php?product=Vantaro", "?product=Other", "https://a.example/api/version.php?product=Other" },
+        { "https://a.example/api/v", "/x/../y", "https://a.example/y" },
         { "http://127.0.0.1:9000/api/v", "/moved", "http://127.0.0.1:9000/moved" },
+        { "http://127.0.0.1:9000/api/v", "moved", "http://127.0.0.1:9000/api/moved" },
         { "http://127.0.0.1:9000/api/v", "https://b.example/v", "https://b.example/v" },
         { "http://127.0.0.1:9000/api/v", "http://192.0.2.1/v", "" },
+        { "https://a.example/api/v", "v json", "" },
+        { "https://a.example/api/v", "..\\v", "" },
     };
 
     for (const auto& c : cases)

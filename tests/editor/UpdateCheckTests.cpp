@@ -4,6 +4,7 @@
 #include "UpdateCheck.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -109,6 +110,43 @@ TEST_F (UpdateCheck, AnswersThatNameNoVersionCountAsNoUpdate)
     }
 }
 
+// JSON's parser recurses once per bracket and reads '…' strings as well as "…" ones. Each hostile body is
+// valid JSON naming a newer version, nested as deep as the answer cap allows behind a quote that a guard
+// may misread: let through, it would overflow the thread's stack or report the version.
+TEST_F (UpdateCheck, DeepNestingIsRefusedWhateverQuotesSurroundIt)
+{
+    const auto nested = [] (const juce::String& prefix, const char* open, const char* inner, const char* close, const juce::String& suffix)
+    {
+        const auto levelBytes = (int) (std::strlen (open) + std::strlen (close));
+        const auto levels = (vant::kMaxUpdateAnswerBytes - prefix.length() - (int) std::strlen (inner) - suffix.length()) / levelBytes;
+        return prefix + juce::String::repeatedString (open, levels) + inner + juce::String::repeatedString (close, levels) + suffix;
+    };
+
+    const juce::String versionFirst = R"({"version": "0.1.30", "x": )";
+
+    const std::pair<const char*, juce::String> hostile[] = {
+        { "double quote in single quotes", nested (versionFirst + R"(['"', )", "[", "", "]", "]}") },
+        { "escaped single quote in single quotes", nested (versionFirst + R"(['\'"', )", "[", "", "]", "]}") },
+        { "single quote in double quotes", nested (versionFirst + R"(["\"'", )", "[", "", "]", "]}") },
+        { "escaped backslash ends a single-quoted string", nested (versionFirst + R"(['\\', )", "[", "", "]", "]}") },
+        { "objects behind a single-quoted value", nested (versionFirst + R"('"', "y": )", "{\"a\":", "0", "}", "}") },
+        { "no quotes at all", nested (versionFirst, "[", "", "]", "}") },
+    };
+
+    for (const auto& [what, body] : hostile)
+    {
+        ASSERT_LE ((int) body.getNumBytesAsUTF8(), vant::kMaxUpdateAnswerBytes) << what;
+        ASSERT_GT ((int) body.getNumBytesAsUTF8(), vant::kMaxUpdateAnswerBytes - 8) << what;
+        checkWith (HttpAnswer::version ("0.1.30"));
+        EXPECT_EQ (checkWith (HttpAnswer::json (body)), "") << what;
+    }
+
+    // Brackets inside either kind of string are text, not nesting.
+    const auto brackets = juce::String::repeatedString ("[{", 40);
+    EXPECT_EQ (checkWith (HttpAnswer::json ("{\"notes\": ['\"" + brackets + "', \"'" + brackets + "\"], \"version\": \"0.1.30\"}")),
+               "0.1.30");
+}
+
 TEST_F (UpdateCheck, FailingServerAfterASuccessEmptiesTheUpdate)
 {
     EXPECT_EQ (checkWith (HttpAnswer::version ("0.1.30")), "0.1.30");
@@ -171,11 +209,35 @@ TEST_F (UpdateCheck, RedirectIsFollowedOnlyToAPermittedAddress)
     });
     EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "0.2.0");
 
+    // Relative and protocol-relative locations are resolved against the address that answered.
+    const auto authority = "127.0.0.1:" + juce::String (updateServer().getPort());
+    const std::pair<juce::String, const char*> relative[] = {
+        { "x.php", "/api/x.php" },
+        { "../v.php", "/v.php" },
+        { "//" + authority + "/elsewhere/v.json", "/elsewhere/v.json" },
+    };
+
+    for (const auto& [location, resolved] : relative)
+    {
+        updateServer().resetCounts();
+        updateServer().setHandler ([location = location, resolved = juce::String (resolved)] (const juce::String& path)
+        {
+            if (path.startsWith ("/api/version.php"))
+                return HttpAnswer::redirect (location);
+            return path == resolved ? HttpAnswer::version ("0.2.0") : HttpAnswer::status404();
+        });
+        EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "0.2.0") << location;
+        EXPECT_EQ (updateServer().requestedPaths().joinIntoString (" "), "/api/version.php?product=Vantaro " + juce::String (resolved)) << location;
+    }
+
     // Plain http away from this machine is never requested; documentation address space, never routed.
-    updateServer().resetCounts();
-    updateServer().answerAlways (HttpAnswer::redirect ("http://192.0.2.1/api/version.php?product=Vantaro"));
-    EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "");
-    EXPECT_EQ (updateServer().requestCount(), 1);
+    for (const char* away : { "http://192.0.2.1/api/version.php?product=Vantaro", "//192.0.2.1/api/version.php?product=Vantaro" })
+    {
+        updateServer().resetCounts();
+        updateServer().answerAlways (HttpAnswer::redirect (away));
+        EXPECT_EQ (vant::fetchLatestVersion (base, 5000), "") << away;
+        EXPECT_EQ (updateServer().requestCount(), 1) << away;
+    }
 
     // A redirect loop ends after the allowed number of hops.
     updateServer().resetCounts();
@@ -199,26 +261,50 @@ TEST_F (UpdateCheck, EndlessSlowAnswerEndsAtTheDeadline)
 TEST_F (UpdateCheck, ServerThatNeverAnswersEndsAtTheDeadline)
 {
     updateServer().answerAlways ({ HttpAnswer::Kind::silent, 200, {}, {}, 0 });
+    const UnansweredPort unanswered;
+    ASSERT_GT (unanswered.getPort(), 0);
 
-    const auto start = Clock::now();
-    EXPECT_EQ (vant::fetchLatestVersion (updateServer().baseUrl(), 1500), "");
-    EXPECT_LT (secondsSince (start), 1.5 + 3.0);
+    for (const auto& base : { updateServer().baseUrl(), "http://127.0.0.1:" + juce::String (unanswered.getPort()) + "/api" })
+    {
+        const auto start = Clock::now();
+        EXPECT_EQ (vant::fetchLatestVersion (base, 1500), "") << base;
+        EXPECT_LT (secondsSince (start), 1.5 + 3.0) << base;
+    }
 }
 
-TEST (UpdateCheckLifetime, DestroyingTheProcessorWaitsForTheRunningCheckWithinTheTimeOut)
+// A host freezes while it removes the plug-in: the destructor cancels the check's request instead of
+// waiting out the time-out, whatever stage the request has reached.
+TEST (UpdateCheckLifetime, DestroyingTheProcessorEndsItsRunningCheckWithinASecond)
 {
-    updateServer().answerAlways ({ HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 });
+    const UnansweredPort unanswered;
+    ASSERT_GT (unanswered.getPort(), 0);
 
-    auto processor = std::make_unique<VantaroAudioProcessor>();
-    processor->startUpdateCheck();
-    ASSERT_TRUE (processor->updateCheckRunning.load());
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const std::pair<const char*, HttpAnswer> servers[] = {
+        { "handshake never answered", HttpAnswer::redirect (unanswered.url()) },
+        { "request never answered", { HttpAnswer::Kind::silent, 200, {}, {}, 0 } },
+        { "answer without end", { HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 } },
+    };
 
+    for (const auto& [what, answer] : servers)
+    {
+        updateServer().answerAlways (answer);
+
+        auto processor = std::make_unique<VantaroAudioProcessor>();
+        processor->startUpdateCheck();
+        ASSERT_TRUE (processor->updateCheckRunning.load()) << what;
+        std::this_thread::sleep_for (std::chrono::milliseconds (500)); // the request is under way
+
+        const auto start = Clock::now();
+        processor.reset();
+        EXPECT_LT (secondsSince (start), 1.0) << what;
+    }
+
+    // The checks let go of their connections too, rather than holding them until the time-out.
     const auto start = Clock::now();
-    processor.reset();
-    const auto elapsed = secondsSince (start);
+    while (updateServer().openConnections() > 0 && secondsSince (start) < 5.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (updateServer().openConnections(), 0);
 
-    EXPECT_LT (elapsed, vant::kUpdateTimeoutMs / 1000.0 + 3.0);
     updateServer().answerAlways (HttpAnswer::status404());
 }
 

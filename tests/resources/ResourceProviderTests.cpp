@@ -4,8 +4,19 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -63,6 +74,54 @@ namespace
         }
 
         std::optional<Resource> get (const juce::String& requestPath) { return getResource (requestPath, dev); }
+
+        std::string devPath (const juce::String& relativePath) const
+        {
+            return dev.getChildFile (relativePath).getFullPathName().toStdString();
+        }
+
+        // The answers to repeated requests for requestPath made on a thread of their own while two entries
+        // of the folder trade places as fast as they can, each swap atomic; no value when the requests were
+        // not done within the time allowed (one is stuck).
+        std::optional<std::vector<std::string>> requestWhileSwapping (const juce::String& first, const juce::String& second,
+                                                                      const juce::String& requestPath)
+        {
+            constexpr int requests = 3000;
+            std::atomic<bool> done { false };
+            std::vector<std::string> answers;
+            answers.reserve (requests);
+
+            std::thread requester ([&]
+            {
+                for (int i = 0; i < requests; ++i)
+                {
+                    const auto answer = get (requestPath);
+                    answers.push_back (answer ? text (*answer) : "NO ANSWER");
+                }
+                done = true;
+            });
+
+            const auto a = devPath (first), b = devPath (second);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            bool swapped = true;
+
+            while (! done && swapped && std::chrono::steady_clock::now() < deadline)
+                swapped = ::renameat2 (AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+
+            const bool finished = done;
+
+            // A request stuck opening a FIFO is let go by a writer that comes and leaves.
+            for (const auto& path : { a, b })
+                if (const auto fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                    ::close (fd);
+
+            requester.join();
+            EXPECT_TRUE (swapped) << std::strerror (errno);
+
+            if (! finished)
+                return std::nullopt;
+            return answers;
+        }
     };
 }
 
@@ -282,4 +341,30 @@ TEST_F (DevFolderFixture, AMissingFolderMeansEmbeddedFilesOnly)
     const auto answer = getResource ("/style.css", scratch.getChildFile ("no-such-folder"));
     ASSERT_TRUE (answer.has_value());
     EXPECT_TRUE (text (*answer) == embedded ("style_css"));
+}
+
+// The folder is checked, then opened: an entry swapped for a link in between must not carry the read
+// outside, and a file swapped for a FIFO must not leave the request waiting for a writer.
+TEST_F (DevFolderFixture, EntriesSwappedWhileServedNeverReadOutsideNorBlock)
+{
+    const auto outsideImages = scratch.getChildFile ("outside-img");
+    ASSERT_TRUE (outsideImages.createDirectory());
+    ASSERT_TRUE (outsideImages.getChildFile ("knob.png").replaceWithText ("OUTSIDE KNOB"));
+    write ("img/knob.png", "INSIDE KNOB");
+    link ("img-swap", outsideImages);
+
+    const auto knobs = requestWhileSwapping ("img", "img-swap", "/img/knob.png");
+    ASSERT_TRUE (knobs.has_value()) << "a request got stuck";
+    EXPECT_EQ (std::count (knobs->begin(), knobs->end(), "OUTSIDE KNOB"), 0);
+    EXPECT_EQ (std::count (knobs->begin(), knobs->end(), "INSIDE KNOB") + std::count (knobs->begin(), knobs->end(), embedded ("knob_png")),
+               (std::ptrdiff_t) knobs->size());
+    EXPECT_GT (std::count (knobs->begin(), knobs->end(), "INSIDE KNOB"), 0) << "served from disk while the folder was in place";
+
+    write ("style.css", "INSIDE STYLE");
+    ASSERT_EQ (::mkfifo (devPath ("style-swap").c_str(), 0600), 0);
+
+    const auto styles = requestWhileSwapping ("style.css", "style-swap", "/style.css");
+    ASSERT_TRUE (styles.has_value()) << "a request waited on the FIFO";
+    EXPECT_EQ (std::count (styles->begin(), styles->end(), "INSIDE STYLE") + std::count (styles->begin(), styles->end(), embedded ("style_css")),
+               (std::ptrdiff_t) styles->size());
 }
