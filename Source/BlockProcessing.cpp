@@ -244,7 +244,7 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         handleMidiEvent (event, block);
 
     if (block.arpOn)
-        arpeggiator.process (numSamples, getSampleRate(), arpParams, voices[0], voiceParams, arpWasActive);
+        arpeggiator.process (numSamples, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);
 
     // Both grow their buffers for a block longer than any prepared one and never reallocate for shorter blocks.
     renderLfos (numSamples);

@@ -30,6 +30,7 @@ void VantaroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // A host that announces no usable rate must not poison every later coefficient.
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         sampleRate = 44100.0;
+    preparedSampleRate = sampleRate;
     maximumExpectedSamplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
 
     for (auto& voice : voices)
