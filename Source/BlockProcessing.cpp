@@ -53,6 +53,8 @@ void VantaroAudioProcessor::stopVoice (Voice& voice) noexcept
     voice.active = false;
     voice.gate = false;
     voice.note = -1;
+    for (auto* envelope : { &voice.ampEnv, &voice.filterEnv, &voice.pitchEnv })
+        envelope->stop();
 }
 
 void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockSettings& block)

@@ -56,11 +56,7 @@ bool VantaroAudioProcessor::producesMidi() const { return false; }
 void VantaroAudioProcessor::reset()
 {
     for (auto& voice : voices)
-    {
-        voice.active = false;
-        voice.gate = false;
-        voice.note = -1;
-    }
+        stopVoice (voice);
     arpWasActive = false;
     noteStack.clear();
 }

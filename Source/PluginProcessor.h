@@ -104,6 +104,7 @@ private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event, const BlockSettings& block);
     void handleNoteOn (int note, float velocity, const BlockSettings& block);
     void handleNoteOff (int note, const BlockSettings& block);
+    // Silences a voice at once, without a release; its envelopes come to rest at 0.
     static void stopVoice (Voice& voice) noexcept;
 
     void bindVoiceParameters();
