@@ -71,7 +71,7 @@ public:
     vant::Arpeggiator arpeggiator;
     bool arpWasActive = false;
     std::atomic<bool> resetRequested { false };
-    std::vector<int> noteStack;
+    std::vector<int> noteStack; // keys down that were struck in Unison or Mono, each once, in press order
     std::atomic<float> midiPitchBend { 0.0f };
     std::atomic<float>* voiceModeParam = nullptr;
     std::atomic<float>* glideParam = nullptr;
@@ -104,6 +104,7 @@ private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event, const BlockSettings& block);
     void handleNoteOn (int note, float velocity, const BlockSettings& block);
     void handleNoteOff (int note, const BlockSettings& block);
+    void removeFromNoteStack (int note) noexcept;
     // Silences a voice at once, without a release; its envelopes come to rest at 0.
     static void stopVoice (Voice& voice) noexcept;
 
