@@ -231,10 +231,6 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         arpWasActive = false;
     }
 
-    // The page's notes join the block's MIDI; an empty block leaves them queued for the next one.
-    if (numSamples > 0)
-        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
-
     BlockSettings block;
     block.arpOn = isOn (loadParam (arpParams.arpOn));
     block.voiceMode = (int) toVoiceMode (loadParam (voiceModeParam));
@@ -245,9 +241,14 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! block.arpOn)
         arpeggiator.processWhileOff (voices[0], arpWasActive);
 
-    // All MIDI of the block is handled before any sample is rendered.
+    // All MIDI of the block is handled before any sample is rendered: the host's, then the page's keys. An empty
+    // block leaves the page's keys queued for the next one.
     for (const auto event : midiMessages)
         handleMidiEvent (event, block);
+
+    if (numSamples > 0)
+        pageNotes.handleQueued ([this, &block] (const std::uint8_t* data, int numBytes)
+                                { handleMidiEvent ({ data, numBytes, 0 }, block); });
 
     if (block.arpOn)
         arpeggiator.process (numSamples, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);

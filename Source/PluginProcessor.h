@@ -4,6 +4,7 @@
 
 #include "Arpeggiator.h"
 #include "MasterEffects.h"
+#include "PageNoteQueue.h"
 #include "ParameterTables.h"
 #include "PatchBay.h"
 #include "Voice.h"
@@ -62,7 +63,8 @@ public:
 
     // --- members, in the order that fixes construction (and, reversed, destruction) -------------------
     juce::AudioProcessorValueTreeState parameters;
-    juce::MidiKeyboardState keyboardState;
+    juce::MidiKeyboardState keyboardState; // the keys the page holds, played by its native functions
+    PageNoteQueue pageNotes { keyboardState }; // carries keyboardState's keys into each block's MIDI handling
     std::atomic<std::uint64_t> patchRoutingMask { 0 };
     std::array<Voice, kNumVoices> voices;
     VoiceParams voiceParams;
