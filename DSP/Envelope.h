@@ -26,6 +26,13 @@ struct Envelope
     void noteOff() noexcept;
     float getNextSample() noexcept;
 
+    // A hard stop: at rest at 0, so the next note's attack starts from silence rather than from the old level.
+    void stop() noexcept
+    {
+        stage = Stage::idle;
+        level = startLevel = time = 0.0f;
+    }
+
     bool isIdle() const noexcept { return stage == Stage::idle; }
 
     // Knob-to-seconds laws: each knob step multiplies the time by the same factor.

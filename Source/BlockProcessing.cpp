@@ -53,6 +53,8 @@ void VantaroAudioProcessor::stopVoice (Voice& voice) noexcept
     voice.active = false;
     voice.gate = false;
     voice.note = -1;
+    for (auto* envelope : { &voice.ampEnv, &voice.filterEnv, &voice.pitchEnv })
+        envelope->stop();
 }
 
 void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockSettings& block)
@@ -81,12 +83,9 @@ void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockS
 
     const int numStackVoices = block.voiceMode == unison ? kUnisonVoices : 1;
 
-    // Notes left on the stack while all of its voices fell silent (released in another voice mode) sound
-    // nowhere; keeping them would glide the voices back to a key nobody holds once this one is let go.
-    const auto stackVoices = voices.begin();
-    if (std::none_of (stackVoices, stackVoices + numStackVoices, [] (const Voice& v) { return v.active; }))
-        noteStack.clear();
-
+    // A key struck again (from a second source: host and page, pointer and computer key) moves to the top
+    // instead of stacking twice, so its first note-off lets it go.
+    removeFromNoteStack (note);
     const bool wasEmpty = noteStack.empty();
     noteStack.push_back (note);
 
@@ -95,17 +94,28 @@ void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockS
         auto& voice = voices[(size_t) j];
         const auto detune = block.voiceMode == unison ? unisonDetuneCents (j) : 0.0f;
 
-        // The stack may still hold notes from another voice mode while these voices have gone silent:
-        // gliding a silent voice would leave the key press unheard, so such a voice starts instead.
-        if (wasEmpty || ! voice.active)
+        // Keys still down from another voice mode may fill the stack while these voices were released there:
+        // gliding a released voice would leave the key press unheard, so such a voice starts instead.
+        if (wasEmpty || ! voice.gate)
             voice.noteOn (note, velocity, voiceParams, detune);
         else
             voice.legato (note, block.glideSeconds, detune);
     }
 }
 
+void VantaroAudioProcessor::removeFromNoteStack (int note) noexcept
+{
+    const auto found = std::find (noteStack.begin(), noteStack.end(), note);
+    if (found != noteStack.end())
+        noteStack.erase (found);
+}
+
 void VantaroAudioProcessor::handleNoteOff (int note, const BlockSettings& block)
 {
+    // Whatever mode the key is let go in, it leaves the stack: a key left there would glide the stack's voices
+    // back to it, and hold them, once the keys struck after it are up.
+    removeFromNoteStack (note);
+
     if (block.arpOn)
     {
         auto& held = arpeggiator.heldNotes;
@@ -129,10 +139,6 @@ void VantaroAudioProcessor::handleNoteOff (int note, const BlockSettings& block)
                 voice.noteOff();
         return;
     }
-
-    const auto found = std::find (noteStack.begin(), noteStack.end(), note);
-    if (found != noteStack.end())
-        noteStack.erase (found);
 
     const int numStackVoices = block.voiceMode == unison ? kUnisonVoices : 1;
     for (int j = 0; j < numStackVoices; ++j)
@@ -225,10 +231,6 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         arpWasActive = false;
     }
 
-    // The page's notes join the block's MIDI; an empty block leaves them queued for the next one.
-    if (numSamples > 0)
-        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
-
     BlockSettings block;
     block.arpOn = isOn (loadParam (arpParams.arpOn));
     block.voiceMode = (int) toVoiceMode (loadParam (voiceModeParam));
@@ -239,12 +241,17 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! block.arpOn)
         arpeggiator.processWhileOff (voices[0], arpWasActive);
 
-    // All MIDI of the block is handled before any sample is rendered.
+    // All MIDI of the block is handled before any sample is rendered: the host's, then the page's keys. An empty
+    // block leaves the page's keys queued for the next one.
     for (const auto event : midiMessages)
         handleMidiEvent (event, block);
 
+    if (numSamples > 0)
+        pageNotes.handleQueued ([this, &block] (const std::uint8_t* data, int numBytes)
+                                { handleMidiEvent ({ data, numBytes, 0 }, block); });
+
     if (block.arpOn)
-        arpeggiator.process (numSamples, getSampleRate(), arpParams, voices[0], voiceParams, arpWasActive);
+        arpeggiator.process (numSamples, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);
 
     // Both grow their buffers for a block longer than any prepared one and never reallocate for shorter blocks.
     renderLfos (numSamples);

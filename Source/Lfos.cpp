@@ -49,7 +49,7 @@ void VantaroAudioProcessor::renderLfos (int numSamples)
     const bool sync = isOn (loadParam (lfoParams.modSync));
     const float modWheel = loadParam (lfoParams.modWheel);
     const double bpm = loadParam (arpParams.bpm);
-    const double sampleRate = getSampleRate();
+    const double sampleRate = preparedSampleRate;
 
     const LfoSettings lfo[2] = {
         readLfo (loadParam (lfoParams.lfo1Rate), loadParam (lfoParams.lfo1Shape), loadParam (lfoParams.lfo1Amount),

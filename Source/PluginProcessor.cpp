@@ -33,6 +33,7 @@ void VantaroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // A host that announces no usable rate must not poison every later coefficient.
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         sampleRate = 44100.0;
+    preparedSampleRate = sampleRate;
     maximumExpectedSamplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
 
     for (auto& voice : voices)
@@ -58,11 +59,7 @@ bool VantaroAudioProcessor::producesMidi() const { return false; }
 void VantaroAudioProcessor::reset()
 {
     for (auto& voice : voices)
-    {
-        voice.active = false;
-        voice.gate = false;
-        voice.note = -1;
-    }
+        stopVoice (voice);
     arpWasActive = false;
     noteStack.clear();
 }

@@ -4,6 +4,7 @@
 
 #include "Arpeggiator.h"
 #include "MasterEffects.h"
+#include "PageNoteQueue.h"
 #include "ParameterTables.h"
 #include "PatchBay.h"
 #include "Voice.h"
@@ -62,7 +63,8 @@ public:
 
     // --- members, in the order that fixes construction (and, reversed, destruction) -------------------
     juce::AudioProcessorValueTreeState parameters;
-    juce::MidiKeyboardState keyboardState;
+    juce::MidiKeyboardState keyboardState; // the keys the page holds, played by its native functions
+    PageNoteQueue pageNotes { keyboardState }; // carries keyboardState's keys into each block's MIDI handling
     std::atomic<std::uint64_t> patchRoutingMask { 0 };
     std::array<Voice, kNumVoices> voices;
     VoiceParams voiceParams;
@@ -71,7 +73,7 @@ public:
     vant::Arpeggiator arpeggiator;
     bool arpWasActive = false;
     std::atomic<bool> resetRequested { false };
-    std::vector<int> noteStack;
+    std::vector<int> noteStack; // keys down that were struck in Unison or Mono, each once, in press order
     std::atomic<float> midiPitchBend { 0.0f };
     std::atomic<float>* voiceModeParam = nullptr;
     std::atomic<float>* glideParam = nullptr;
@@ -87,6 +89,11 @@ public:
     std::array<std::vector<float>, 2> lfoBuffers;
     std::array<std::vector<float>, kNumModSourceBuffers> modSourceBuffers;
 
+    // The rate of the last preparation as the voices and effects got it (an unusable one from the host counts as
+    // 44100 Hz; 0 before the first). The arpeggiator and the LFOs read this, not getSampleRate(), which keeps
+    // whatever the host announced.
+    double preparedSampleRate = 0.0;
+
 private:
     // Values read once per block before its MIDI is handled; see BlockProcessing.cpp.
     struct BlockSettings
@@ -99,6 +106,8 @@ private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event, const BlockSettings& block);
     void handleNoteOn (int note, float velocity, const BlockSettings& block);
     void handleNoteOff (int note, const BlockSettings& block);
+    void removeFromNoteStack (int note) noexcept;
+    // Silences a voice at once, without a release; its envelopes come to rest at 0.
     static void stopVoice (Voice& voice) noexcept;
 
     void bindVoiceParameters();

@@ -15,15 +15,12 @@ namespace
     class NativeFunctions : public ::testing::Test
     {
     protected:
-        // The MIDI the page's calls queued since the last look, as the audio thread would merge it.
+        // The MIDI the page's calls queued since the last look, as the audio thread takes it.
         std::vector<juce::MidiMessage> takeQueuedMidi()
         {
-            juce::MidiBuffer buffer;
-            processor.keyboardState.processNextMidiBuffer (buffer, 0, 512, true);
-
             std::vector<juce::MidiMessage> messages;
-            for (const auto metadata : buffer)
-                messages.push_back (metadata.getMessage());
+            processor.pageNotes.handleQueued ([&] (const std::uint8_t* data, int numBytes)
+                                              { messages.emplace_back (data, numBytes); });
             return messages;
         }
 

@@ -195,7 +195,8 @@ TEST (Panic, ClearsTheArpeggiatorsHeldNotes)
     EXPECT_EQ (d.countActive(), 0);
 }
 
-TEST (ArpeggiatorInput, HeldKeysGoToTheHeldNotesOnceEachAndLeaveTheNoteStackAlone)
+// While the arpeggiator is on, struck keys join only its held notes; a key let go leaves the note stack as well.
+TEST (ArpeggiatorInput, HeldKeysGoToTheHeldNotesOnceEachAndOnlyLetGoKeysLeaveTheNoteStack)
 {
     ProcessorDriver d;
     d.voiceMode (kMono);
@@ -211,10 +212,13 @@ TEST (ArpeggiatorInput, HeldKeysGoToTheHeldNotesOnceEachAndLeaveTheNoteStackAlon
     EXPECT_EQ (d.processor.noteStack, (std::vector<int> { 50 }));
 
     d.noteOff (64);
-    d.noteOff (50);
     d.block();
     EXPECT_EQ (d.processor.arpeggiator.heldNotes, (std::vector<int> { 60 }));
     EXPECT_EQ (d.processor.noteStack, (std::vector<int> { 50 }));
+    d.noteOff (50);
+    d.block();
+    EXPECT_EQ (d.processor.arpeggiator.heldNotes, (std::vector<int> { 60 }));
+    EXPECT_TRUE (d.processor.noteStack.empty());
 
     d.controller (123, 0);
     d.block();

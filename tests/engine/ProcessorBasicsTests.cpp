@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "ProcessorDriver.h"
 
 #include <cmath>
 
@@ -69,6 +70,40 @@ TEST (ProcessorBasics, UnusableSampleRatesDoNotPoisonTheOutput)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "rate " << rate;
         }
+    }
+}
+
+// A host that announces no usable rate gets the engine of a 44100 Hz preparation: the arpeggiator's steps, the LFOs'
+// motion, the voices' pitch and the effects all run at that rate.
+TEST (ProcessorBasics, UnusableSampleRatesPlayAsAt44100)
+{
+    const auto play = [] (ProcessorDriver& d)
+    {
+        d.set ("subNoiseOn", 0.0f); // the noise is random
+        d.set ("arpOn", 1.0f);
+        d.set ("arpRate", 8.0f);
+        d.set ("arpGate", 50.0f);
+        d.set ("lfo1Shape", 1.0f); // square
+        d.set ("lfo1Rate", 3.0f);
+        d.set ("lfo2Rate", 0.7f);
+        d.processor.patchRoutingMask.store (patchBit (kPatchLfo1Out, kPatchPitch1) | patchBit (kPatchLfo2Out, kPatchMod3));
+        d.noteOn (60);
+        d.noteOn (67);
+        return d.renderBlocks (44100);
+    };
+
+    ProcessorDriver reference (512, 44100.0);
+    const auto expected = play (reference);
+
+    for (const double rate : { 0.0, -48000.0, std::nan (""), HUGE_VAL })
+    {
+        SCOPED_TRACE (rate);
+        ProcessorDriver d (512, rate);
+        const auto out = play (d);
+        EXPECT_EQ (d.arp().step, reference.arp().step) << "arpeggiator steps";
+        EXPECT_EQ (d.processor.lfoPhase[0], reference.processor.lfoPhase[0]);
+        EXPECT_EQ (d.processor.lfoPhase[1], reference.processor.lfoPhase[1]);
+        EXPECT_TRUE (out == expected) << "the output differs from that at 44100 Hz";
     }
 }
 

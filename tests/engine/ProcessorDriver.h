@@ -85,6 +85,10 @@ struct ProcessorDriver
     void controller (int number, int value) { midi.addEvent (juce::MidiMessage::controllerEvent (1, number, value), 0); }
     void pitchBend (int value14) { midi.addEvent (juce::MidiMessage::pitchWheel (1, value14), 0); }
 
+    // A key of the page's keyboard, as its native functions pass it on (message thread).
+    void pageNoteOn (int note, float velocity = 0.8f) { processor.keyboardState.noteOn (1, note, velocity); }
+    void pageNoteOff (int note) { processor.keyboardState.noteOff (1, note, 0.0f); }
+
     // Processes one block with the MIDI queued since the last one; returns the block's peak level.
     float block (int numSamples = -1)
     {

@@ -216,7 +216,7 @@ TEST (VoiceModeChange, AKeyPressAfterTheStackedVoicesFellSilentStartsThem)
         d.noteOn (60);
         d.block();
         d.voiceMode (kPoly);
-        d.noteOff (60); // Poly releases the voices; the stack keeps 60 until a key finds its voices silent
+        d.noteOff (60); // Poly releases the voices, and the key leaves the stack
         d.block();
         d.run (0.1);
         ASSERT_EQ (d.countActive(), 0);
@@ -234,7 +234,7 @@ TEST (VoiceModeChange, AKeyPressAfterTheStackedVoicesFellSilentStartsThem)
             EXPECT_FLOAT_EQ (d.voice (j).currentFrequency,
                              noteFrequency (64, mode == kUnison ? VantaroAudioProcessor::unisonDetuneCents (j) : 0.0f));
         }
-        // The stale 60 sounded nowhere, so it is gone: letting go of 64 must not glide back to it and hang.
+        // 60 is up, so letting go of 64 must not glide back to it and hang.
         EXPECT_EQ (d.processor.noteStack, (std::vector<int> { 64 }));
         d.noteOff (64);
         d.block();

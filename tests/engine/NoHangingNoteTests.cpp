@@ -1,0 +1,145 @@
+// Whatever voice modes, note sources and host pauses a performance goes through, once every key is up no voice
+// holds its gate.
+
+#include "ProcessorDriver.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Plays a script of words, left to right: "poly", "unison", "mono" choose the voice mode; "arp+" and "arp-" switch
+// the arpeggiator; H60 / h60 press and let go of a host MIDI key (channel 1), P60 / p60 a key of the page; "|"
+// processes one block; "ring" plays a second, so every release runs out; "pause" waits 600 ms without a block, as
+// while a host has stopped processing.
+void perform (ProcessorDriver& d, const char* script)
+{
+    for (const auto& word : juce::StringArray::fromTokens (script, " ", ""))
+    {
+        const auto note = word.substring (1).getIntValue();
+        if (word == "poly")        d.voiceMode (kPoly);
+        else if (word == "unison") d.voiceMode (kUnison);
+        else if (word == "mono")   d.voiceMode (kMono);
+        else if (word == "arp+")   d.set ("arpOn", 1.0f);
+        else if (word == "arp-")   d.set ("arpOn", 0.0f);
+        else if (word == "|")      d.block();
+        else if (word == "ring")   d.run (1.0);
+        else if (word == "pause")  std::this_thread::sleep_for (std::chrono::milliseconds (600));
+        else if (word[0] == 'H')   d.noteOn (note);
+        else if (word[0] == 'h')   d.noteOff (note);
+        else if (word[0] == 'P')   d.pageNoteOn (note);
+        else if (word[0] == 'p')   d.pageNoteOff (note);
+        else                       ADD_FAILURE() << "unknown word " << word;
+    }
+}
+} // namespace
+
+TEST (EveryKeyUp, NoVoiceKeepsItsGateWhateverModesAndSourcesTheKeysWentThrough)
+{
+    struct Case { const char* what; const char* script; };
+    const Case cases[] = {
+        // A key let go in Poly leaves the note stack, so back in the stack mode nothing glides back to it.
+        { "Mono key let go in Poly, a Poly key on voice 0, back to Mono", "mono H60 | poly h60 | ring H64 | mono H67 | h67 | h64 |" },
+        { "Unison key let go in Poly, a Poly key on voice 0, back to Unison", "unison H60 | poly h60 | ring H64 | unison H67 | h67 | h64 |" },
+        { "Mono key let go while the arpeggiator plays", "mono H50 | arp+ h50 | arp- H60 | h60 |" },
+        // One key from two sources: held once, so its first note-off lets it go.
+        { "host and page on one key, Mono", "mono H60 P60 | h60 | p60 |" },
+        { "host and page on one key, Unison", "unison P60 H60 | p60 | h60 |" },
+        { "page pointer and computer key on one key, Mono", "mono P60 P60 | p60 p60 |" },
+        { "page pointer and computer key on one key, Unison", "unison P60 | P60 | p60 | p60 |" },
+        // The page's note-offs survive a host that has stopped processing, however long it waits.
+        { "page key let go while the host pauses, Poly", "poly P64 | p64 pause P67 | p67 |" },
+        { "page key let go while the host pauses, Mono", "mono P64 | p64 pause P67 | p67 |" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorDriver d;
+        perform (d, c.script);
+        d.block();
+        for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
+            EXPECT_FALSE (d.voice (i).gate) << "voice " << i << " holds note " << d.voice (i).note;
+        EXPECT_TRUE (d.processor.noteStack.empty());
+    }
+}
+
+// A key let go in Poly releases the stack mode's voices while other keys of the stack are still down: a key struck
+// back in that mode during the release starts the voices, and letting go of it returns them to the held key.
+TEST (EveryKeyUp, AKeyStruckWhileTheStackVoicesReleaseStartsThemAfresh)
+{
+    for (const int mode : { kMono, kUnison })
+    {
+        SCOPED_TRACE (mode == kMono ? "Mono" : "Unison");
+        const int numVoices = mode == kUnison ? VantaroAudioProcessor::kUnisonVoices : 1;
+        ProcessorDriver d;
+        d.voiceMode (mode);
+        d.noteOn (60);
+        d.noteOn (64);
+        d.block();
+        d.voiceMode (kPoly);
+        d.noteOff (64);
+        d.block();
+        ASSERT_TRUE (d.voice (0).active);
+        ASSERT_FALSE (d.voice (0).gate);
+
+        d.voiceMode (mode);
+        d.noteOn (67, 127);
+        d.block();
+        for (int j = 0; j < numVoices; ++j)
+        {
+            EXPECT_TRUE (d.voice (j).gate) << j;
+            EXPECT_EQ (d.voice (j).note, 67) << j;
+            EXPECT_FLOAT_EQ (d.voice (j).velocity, 1.0f) << "started, not glided: voice " << j;
+        }
+
+        d.noteOff (67);
+        d.block();
+        for (int j = 0; j < numVoices; ++j)
+        {
+            EXPECT_TRUE (d.voice (j).gate) << j;
+            EXPECT_EQ (d.voice (j).note, 60) << "back to the key still down, voice " << j;
+        }
+        d.noteOff (60);
+        d.block();
+        for (int j = 0; j < numVoices; ++j)
+            EXPECT_FALSE (d.voice (j).gate) << j;
+    }
+}
+
+TEST (EveryKeyUp, PageKeysStruckWhileTheHostPausesAllArrive)
+{
+    ProcessorDriver d;
+    d.voiceMode (kPoly);
+    perform (d, "P60 pause P62 pause P64 |");
+    std::vector<int> held;
+    for (auto& v : d.processor.voices)
+        if (v.gate)
+            held.push_back (v.note);
+    std::sort (held.begin(), held.end());
+    EXPECT_EQ (held, (std::vector<int> { 60, 62, 64 }));
+}
+
+// However many page keys pile up while the host does not process, the keys the page still holds can be let go.
+TEST (EveryKeyUp, HeldPageKeysAreLetGoAfterTheQueueFilledUp)
+{
+    ProcessorDriver d;
+    d.voiceMode (kPoly);
+    for (int round = 0; round < 10; ++round)
+        for (int note = 0; note < 128; ++note)
+            d.pageNoteOn (note);
+    // Taps on a full queue: their note-ons find no room, so neither may their note-offs take the held keys' room.
+    for (int tap = 0; tap < 300; ++tap)
+    {
+        d.pageNoteOff (5);
+        d.pageNoteOn (5);
+    }
+    for (int note = 0; note < 128; ++note)
+    {
+        ASSERT_TRUE (d.processor.keyboardState.isNoteOn (1, note)) << note;
+        d.pageNoteOff (note);
+    }
+    d.block();
+    for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
+        EXPECT_FALSE (d.voice (i).gate) << "voice " << i << " holds note " << d.voice (i).note;
+}
