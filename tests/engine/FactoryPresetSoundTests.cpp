@@ -1,7 +1,8 @@
 // Every factory preset of the page, loaded into the real processor as the page's bridge pushes it, and
-// played: it must sound (neither silent nor clipping) and show the character its category promises in
-// its level envelope and spectrum. The presets come from the page script itself (a node step of the
-// build writes them as JSON), so this checks the table the page really ships.
+// played: it must sound (neither silent nor clipping), show the character its category promises in its
+// level envelope and spectrum, and sit level with the rest of the bank. The presets come from the page
+// script itself (a node step of the build writes them as JSON), so this checks the table the page really
+// ships.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ struct FactoryPreset
 {
     std::string name;
     std::string category;
+    bool writtenOut; // one of the eight whose every value is given: measured and reported, not voiced here
     std::map<std::string, float> native; // every bridged parameter, as the relay sets it
 };
 
@@ -35,7 +38,8 @@ std::vector<FactoryPreset> loadFactoryPresets()
     {
         for (auto& entry : *list)
         {
-            FactoryPreset preset { entry["name"].toString().toStdString(), entry["category"].toString().toStdString(), {} };
+            FactoryPreset preset { entry["name"].toString().toStdString(), entry["category"].toString().toStdString(),
+                                   (bool) entry["writtenOut"], {} };
             if (auto* values = entry["native"].getDynamicObject())
                 for (auto& property : values->getProperties())
                     preset.native[property.name.toString().toStdString()] = (float) (double) property.value;
@@ -263,6 +267,59 @@ double middleValue (std::vector<double> v)
     std::sort (v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
+
+// The phrase a player tries first on a preset of each category: basses and leads one note, the others a chord.
+const std::vector<int>& standardPhrase (const std::string& category)
+{
+    static const std::map<std::string, std::vector<int>> phrases {
+        { "Basis", kChord }, { "Bass", { kSingleNote } }, { "Lead", { kSingleNote } }, { "Pad", kChord },
+        { "Keys", kChord },  { "Pluck", kChord },         { "Arp", kChord },            { "FX", kChord },
+    };
+    return phrases.at (category);
+}
+
+// How loud a take sounds at its loudest: the highest RMS over any 100 ms stretch, the two channels' power averaged.
+double loudest100ms (const Take& take)
+{
+    const auto window = (size_t) (0.1 * kRate);
+    const auto power = [&] (size_t i) { return 0.5 * ((double) take.left[i] * take.left[i] + (double) take.right[i] * take.right[i]); };
+    double sum = 0.0, best = 0.0;
+    for (size_t i = 0; i < take.left.size(); ++i)
+    {
+        sum += power (i);
+        if (i >= window)
+            sum -= power (i - window);
+        if (i + 1 >= window)
+            best = std::max (best, sum);
+    }
+    return std::sqrt (best / (double) window);
+}
+
+double dBFS (double level) { return 20.0 * std::log10 (std::max (level, 1.0e-9)); }
+
+struct PhraseLevels
+{
+    double peak;    // dBFS, the largest sample of either channel
+    double loudest; // dBFS, the loudest 100 ms
+};
+
+PhraseLevels phraseLevels (const FactoryPreset& preset)
+{
+    const auto take = play (preset, standardPhrase (preset.category));
+    return { dBFS (std::max (loudestSample (take.left), loudestSample (take.right))), dBFS (loudest100ms (take)) };
+}
+
+// Power within 3 % of a frequency over the held part of a take.
+double powerNear (const Take& take, double hz)
+{
+    constexpr int order = 13;
+    double sum = 0.0;
+    for (auto& frame : spectra (take.left, 0.5, take.heldSamples / kRate, order, 0.05))
+        for (size_t bin = 1; bin < frame.size(); ++bin)
+            if (std::abs ((double) bin * kRate / (1 << order) / hz - 1.0) < 0.03)
+                sum += frame[bin] * frame[bin];
+    return sum;
+}
 } // namespace
 
 TEST (FactoryPresetTable, ComesFromThePageWithEveryBridgedParameter)
@@ -368,6 +425,56 @@ TEST (FactoryPresetSpectra, BassesSitBelowLeads)
     ASSERT_EQ (bass.size(), 9u);
     ASSERT_EQ (lead.size(), 10u);
     EXPECT_LT (middleValue (bass), 0.5 * middleValue (lead));
+}
+
+// The bank sits level: the loudest 100 ms of each preset's standard phrase lies within 12 dB across the presets
+// voiced here, and none of them goes over full scale. Every figure is printed, the written-out eight beside the rest.
+TEST (FactoryPresetLevels, StandardPhrasesSitWithinTwelveDecibelsBelowFullScale)
+{
+    if (factoryPresets().empty())
+        GTEST_SKIP() << "no factory-preset table";
+    std::string quietest, loudest;
+    double lowest = 0.0, highest = -200.0;
+    std::printf ("%-22s %-6s %-6s %9s %13s\n", "preset", "group", "phrase", "peak dBFS", "loudest 100ms");
+    for (auto& preset : factoryPresets())
+    {
+        const auto m = phraseLevels (preset);
+        std::printf ("%-22s %-6s %-6s %9.1f %13.1f%s\n", preset.name.c_str(), preset.category.c_str(),
+                     standardPhrase (preset.category).size() > 1 ? "chord" : "note", m.peak, m.loudest, preset.writtenOut ? "  (written out)" : "");
+        if (preset.writtenOut)
+            continue;
+        EXPECT_LT (m.peak, 0.0) << preset.name << ": over full scale";
+        if (quietest.empty() || m.loudest < lowest)
+            quietest = preset.name, lowest = m.loudest;
+        if (loudest.empty() || m.loudest > highest)
+            loudest = preset.name, highest = m.loudest;
+    }
+    std::printf ("loudest 100 ms from %.1f dBFS (%s) to %.1f dBFS (%s): %.1f dB\n", lowest, quietest.c_str(), highest, loudest.c_str(),
+                 highest - lowest);
+    EXPECT_LE (highest - lowest, 12.0) << quietest << " at " << lowest << " dBFS, " << loudest << " at " << highest;
+}
+
+// A pad plays chords: held as a chord, its lower notes sound beside the top one instead of giving way to it.
+TEST (FactoryPresetPads, PlayEveryNoteOfAChord)
+{
+    if (factoryPresets().empty())
+        GTEST_SKIP() << "no factory-preset table";
+    int pads = 0;
+    for (auto& preset : factoryPresets())
+    {
+        if (preset.category != "Pad" || preset.writtenOut)
+            continue;
+        ++pads;
+        EXPECT_EQ ((int) preset.native.at ("voiceMode"), kPoly) << preset.name;
+        const auto chord = play (preset, kChord);
+        const auto topAlone = play (preset, { kChord.back() });
+        for (size_t i = 0; i + 1 < kChord.size(); ++i)
+        {
+            const double hz = measure::noteHz (kChord[i]);
+            EXPECT_GT (powerNear (chord, hz), 10.0 * powerNear (topAlone, hz)) << preset.name << ": note " << kChord[i] << " of the chord is not heard";
+        }
+    }
+    EXPECT_EQ (pads, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryFactoryPreset, FactoryPresetSound, ::testing::Range<size_t> (0, factoryPresets().size()),

@@ -2,11 +2,12 @@
 // pushes them. Evaluates two self-contained pieces of WebUI/synth.js (the store and the factory table)
 // and the bridge's relay lists of WebUI/juce-bridge.js in a bare context, so nothing is copied by hand.
 //
-//   node factory-presets.mjs OUT.json   writes { presets: [{ name, category, page, native }] }
+//   node factory-presets.mjs OUT.json   writes { presets: [{ name, category, writtenOut, page, native }] }
 import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
+import { WRITTEN_OUT } from './written-out-presets.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webRoot = path.resolve(here, '..', '..', 'WebUI');
@@ -69,7 +70,8 @@ export function nativeValues(data, tables) {
 
 export function loadFactoryPresets() {
   const tables = loadPageTables();
-  return tables.PRESETS.map((p) => ({ name: p.name, category: p.category, page: p.data, native: nativeValues(p.data, tables) }));
+  return tables.PRESETS.map((p) => ({ name: p.name, category: p.category, writtenOut: Object.hasOwn(WRITTEN_OUT, p.name),
+    page: p.data, native: nativeValues(p.data, tables) }));
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
