@@ -2,8 +2,16 @@
 
 #include "PluginProcessor.h"
 
+#include "ParameterCatalogue.h"
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -43,6 +51,120 @@ void setPlain (VantaroAudioProcessor& p, const char* id, float plain)
 {
     auto* param = p.parameters.getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+juce::String repeated (const char* text, int times)
+{
+    juce::String result;
+    result.preallocateBytes ((size_t) times * std::strlen (text));
+    for (int i = 0; i < times; ++i)
+        result << text;
+    return result;
+}
+
+// A block in the processor's format around raw bytes, which need not be UTF-8.
+juce::MemoryBlock blockFromBytes (const std::string& bytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+// Runs restores on the calling thread while a watchdog waits: a restore that has not returned within the
+// bound ends the whole test program at once, naming the block, so a hang fails instead of stalling CTest.
+class RestoreDeadline
+{
+public:
+    explicit RestoreDeadline (std::chrono::milliseconds limit) : bound (limit), watchdog ([this] { watch(); }) {}
+
+    ~RestoreDeadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        watchdog.join();
+    }
+
+    void restore (VantaroAudioProcessor& p, const juce::MemoryBlock& block, const juce::String& what)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            current = what;
+            running = true;
+            ++started;
+        }
+        changed.notify_all();
+
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            running = false;
+        }
+        changed.notify_all();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        while (! finished)
+        {
+            if (! running)
+            {
+                changed.wait (lock);
+                continue;
+            }
+
+            const auto call = started;
+            if (! changed.wait_for (lock, bound, [&] { return finished || ! running || started != call; }))
+            {
+                std::fprintf (stderr, "setStateInformation has not returned after %lld ms for: %s\n",
+                              (long long) bound.count(), current.toRawUTF8());
+                std::fflush (stderr);
+                std::_Exit (EXIT_FAILURE);
+            }
+        }
+    }
+
+    const std::chrono::milliseconds bound;
+    std::mutex mutex;
+    std::condition_variable changed;
+    juce::String current;
+    bool running = false, finished = false;
+    long long started = 0;
+    std::thread watchdog;
+};
+
+// Far above what any block up to 1 MB takes even in a debug build on a busy machine: only a hang exceeds it.
+constexpr std::chrono::milliseconds kRestoreBound { 10000 };
+
+// Every parameter's played value, in catalogue order.
+std::vector<float> playedValues (VantaroAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (int i = 0; i < vant::kNumParameters; ++i)
+        values.push_back (rawValue (p, vant::kParameterCatalogue[i].id));
+    return values;
+}
+
+// What a restore left playing must be what its next save writes: the saved block, loaded into another
+// processor, plays the same values and saves the same bytes again.
+void expectSaveLoadSavePlaysTheSame (VantaroAudioProcessor& restored, VantaroAudioProcessor& other, const juce::String& what)
+{
+    const auto saved = saveState (restored);
+    restore (other, saved);
+    EXPECT_EQ (playedValues (other), playedValues (restored)) << what;
+    EXPECT_EQ (other.patchRoutingMask.load(), restored.patchRoutingMask.load()) << what;
+    EXPECT_EQ (other.updateCheckEnabled.load(), restored.updateCheckEnabled.load()) << what;
+    EXPECT_EQ (saveState (other), saved) << what;
 }
 } // namespace
 
@@ -271,4 +393,183 @@ TEST (PluginState, RandomlyMutatedBlocksLeaveTheProcessorWorking)
     // Still a working processor: a valid block restores exactly.
     p.setStateInformation (valid.getData(), (int) valid.getSize());
     EXPECT_EQ (saveState (p), valid);
+}
+
+// Blocks that made JUCE's XML parser loop for ever, overflow the stack or read past the end of the text, and
+// blocks of 1 MB: each returns promptly, and what it restores plays as it saves.
+TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
+{
+    struct Case { const char* what; juce::MemoryBlock block; bool restoresGlide; };
+    const Case cases[] = {
+        { "a processing instruction, then text inside an element", blockFromXml ("<?\?><P p=\"\"><?\?>A"), false },
+        { "a processing instruction and text among the children",
+          blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/><?note?> x</PARAMETERS>"), true },
+        { "elements nested 30000 deep", blockFromXml ("<PARAMETERS>" + repeated ("<a>", 30000)), false },
+        { "nesting closed again after 30000 levels",
+          blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/>" + repeated ("<a>", 30000) + repeated ("</a>", 30000) + "</PARAMETERS>"), false },
+        { "a DTD entity that names itself",
+          blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"abc&e;\">]><PARAMETERS a=\"&e;\"><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
+        { "a DTD entity whose markup names itself",
+          blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"<b>&e;</b>\">]><PARAMETERS>&e;<PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
+        { "text that is not UTF-8, cut off inside a value",
+          blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xf9"), false },
+        { "a stray byte that is not UTF-8 in a value",
+          blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
+        { "1 MB of attributes", blockFromXml ("<PARAMETERS " + repeated ("a=\"\" ", 170000) + "><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), true },
+        { "1 MB of children naming no parameter",
+          blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/>" + repeated ("<P id=\"x\"/>", 95000) + "</PARAMETERS>"), true },
+        { "1 MB of children naming one parameter",
+          blockFromXml ("<PARAMETERS>" + repeated ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + "<PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), true },
+    };
+
+    RestoreDeadline deadline (kRestoreBound);
+    VantaroAudioProcessor other;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VantaroAudioProcessor p;
+        setPlain (p, "glide", 3.0f);
+        p.patchRoutingMask.store (77);
+        const auto before = playedValues (p);
+
+        deadline.restore (p, c.block, c.what);
+
+        EXPECT_FLOAT_EQ (rawValue (p, "glide"), c.restoresGlide ? 2.0f : 3.0f);
+        if (! c.restoresGlide)
+        {
+            EXPECT_EQ (playedValues (p), before);
+            EXPECT_EQ (p.patchRoutingMask.load(), 77u);
+        }
+        expectSaveLoadSavePlaysTheSame (p, other, c.what);
+    }
+}
+
+// One value per parameter is taken from a restored block, read once by the rule JUCE uses for a number (the
+// number that leads the text), and the tree then holds that number as the parameter plays it; a text with no
+// number, or one that is not finite, gives the default. Each case restores into a processor whose state has
+// been saved once already, as hosts do: on saving, JUCE then rewrites only the values that changed since.
+TEST (PluginState, RestoredValuesAreSavedAsTheNumberInEffect)
+{
+    struct Case { const char* what; const char* param; float expected; };
+    const Case cases[] = {
+        { R"(<PARAM id="glide" value="1" value="4"/>)", "glide", 1.0f },
+        { R"(<PARAM id="glide" value="2.5abc"/>)", "glide", 2.5f },
+        { R"(<PARAM id="glide" value="  4"/>)", "glide", 4.0f },
+        { "<PARAM id=\"glide\" value=\"3\x01\"/>", "glide", 3.0f },
+        { R"(<PARAM id="glide" value="1e0"/>)", "glide", 1.0f },
+        { R"(<PARAM id="glide" value="abc"/>)", "glide", 0.0f },
+        { R"(<PARAM id="glide" value=""/>)", "glide", 0.0f },
+        { R"(<PARAM id="glide" value="-"/>)", "glide", 0.0f },
+        { R"(<PARAM id="glide" value="99999"/>)", "glide", 10.0f },
+        { R"(<PARAM id="glide" value="10.000001"/>)", "glide", 10.0f },
+        { R"(<PARAM id="glide" value="nan" value="2"/>)", "glide", 0.0f },
+        { R"(<PARAM id="filterCutoff" value="abc"/>)", "filterCutoff", 20000.0f },
+        { R"(<PARAM id="filterCutoff" value="500Hz"/>)", "filterCutoff", 500.0f },
+        { R"(<PARAM id="voiceMode" value="0.7"/>)", "voiceMode", 1.0f },
+        { R"(<PARAM id="voiceMode" value="x"/>)", "voiceMode", 2.0f },
+        { R"(<PARAM id="arpOn" value="0.9"/>)", "arpOn", 1.0f },
+        { R"(<PARAM value="5" id="glide"/>)", "glide", 5.0f },
+        { R"(<PARAM id="glide" id="osc1Octave" value="1"/>)", "glide", 1.0f },
+        { R"(<OTHER id="glide" value="1.5x"/>)", "glide", 1.5f },
+    };
+
+    VantaroAudioProcessor other;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VantaroAudioProcessor p;
+        setPlain (p, "glide", 10.0f);
+        setPlain (p, "filterCutoff", 20000.0f);
+        setPlain (p, "voiceMode", 1.0f);
+        setPlain (p, "arpOn", 1.0f);
+        setPlain (p, "osc1Octave", 2.0f);
+        saveState (p);
+
+        restore (p, blockFromXml (juce::String ("<PARAMETERS>") + c.what + "</PARAMETERS>"));
+
+        EXPECT_FLOAT_EQ (rawValue (p, c.param), c.expected);
+        const auto xml = juce::parseXML (xmlTextOf (saveState (p)));
+        ASSERT_NE (xml, nullptr);
+        int children = 0;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->getStringAttribute ("id") != c.param)
+                continue;
+            ++children;
+            EXPECT_EQ (child->getNumAttributes(), 2);
+            EXPECT_EQ (child->getStringAttribute ("value"), juce::var ((double) c.expected).toString());
+        }
+        EXPECT_EQ (children, 1);
+        expectSaveLoadSavePlaysTheSame (p, other, c.what);
+    }
+}
+
+// A parameter the block leaves out takes its default, and the next save says so.
+TEST (PluginState, AParameterTheBlockLeavesOutTakesItsDefaultAndSavesIt)
+{
+    VantaroAudioProcessor p, other;
+    setPlain (p, "filterCutoff", 500.0f);
+    saveState (p);
+
+    restore (p, blockFromXml (R"(<PARAMETERS><PARAM id="glide" value="2"/></PARAMETERS>)"));
+
+    EXPECT_FLOAT_EQ (rawValue (p, "glide"), 2.0f);
+    EXPECT_FLOAT_EQ (rawValue (p, "filterCutoff"), 20000.0f);
+    expectSaveLoadSavePlaysTheSame (p, other, "glide alone");
+}
+
+// Real states mutated the way a damaged file is: markup inserted (processing instructions, comments, CDATA,
+// entities, tags, quotes), stretches deleted, repeated or cut off, bytes changed. Every restore returns
+// promptly and leaves a processor that plays what it saves.
+TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
+{
+    VantaroAudioProcessor reference;
+    setPlain (reference, "filterCutoff", 1234.0f);
+    setPlain (reference, "voiceMode", 0.0f);
+    setPlain (reference, "glide", 3.0f);
+    reference.patchRoutingMask.store (patchBit (kPatchVel, kPatchMod3) | patchBit (kPatchLfo1Out, kPatchPitch1));
+    const auto valid = saveState (reference);
+    const std::string text (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+
+    const char* const fragments[] = { "<?", "?>", "<?\?>", "<?x?>", "<!--", "-->", "<![CDATA[", "]]>", "&amp;", "&#",
+                                      "&#x", "&lt;", "&", ";", "<", ">", "\"", "'", "=", "/>", "</", "<a>", "</a>", " ",
+                                      "A", "\r\n", "\xc3\xa9", "\xff", "value=\"1\" ", "id=\"glide\" ",
+                                      "<PARAM id=\"glide\" value=\"x7\"/>", "<!DOCTYPE x [<!ENTITY e \"<b/>\">]>", "&e;" };
+    const int numFragments = (int) (sizeof (fragments) / sizeof (fragments[0]));
+
+    RestoreDeadline deadline (kRestoreBound);
+    juce::Random random (20270113);
+    VantaroAudioProcessor p, other;
+    p.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 1500; ++round)
+    {
+        auto s = text;
+        const int edits = 1 + random.nextInt (8);
+        for (int e = 0; e < edits; ++e)
+        {
+            const auto at = (size_t) random.nextInt ((int) s.size() + 1);
+            switch (random.nextInt (5))
+            {
+                case 0: s.insert (at, fragments[random.nextInt (numFragments)]); break;
+                case 1: s.erase (at, (size_t) random.nextInt (40)); break;
+                case 2: s.insert (at, s.substr ((size_t) random.nextInt ((int) s.size() + 1), (size_t) random.nextInt (60))); break;
+                case 3: if (! s.empty()) s[(size_t) random.nextInt ((int) s.size())] = (char) random.nextInt (256); break;
+                default: s.resize (at); break;
+            }
+        }
+
+        const auto what = "round " + juce::String (round) + ", text in base64: " + juce::Base64::toBase64 (s.data(), s.size());
+        deadline.restore (p, blockFromBytes (s), what);
+
+        for (auto* param : p.getParameters())
+            ASSERT_TRUE (std::isfinite (param->getValue())) << what;
+        if (round % 10 == 0)
+            p.processBlock (buffer, midi);
+        expectSaveLoadSavePlaysTheSame (p, other, what);
+        if (HasFailure())
+            return;
+    }
 }
