@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -155,16 +156,28 @@ std::vector<float> playedValues (VantaroAudioProcessor& p)
     return values;
 }
 
-// What a restore left playing must be what its next save writes: the saved block, loaded into another
-// processor, plays the same values and saves the same bytes again.
-void expectSaveLoadSavePlaysTheSame (VantaroAudioProcessor& restored, VantaroAudioProcessor& other, const juce::String& what)
+// What a restore left playing must be what its next save writes: each parameter's value in the save is the
+// number it plays, and the save loaded into another processor plays the same again (to JUCE's tolerance,
+// within which the parameter tree keeps the value a parameter already has).
+void expectSavedAsPlayed (VantaroAudioProcessor& restored, VantaroAudioProcessor& other, const juce::String& what)
 {
     const auto saved = saveState (restored);
+    const auto xml = juce::parseXML (xmlTextOf (saved));
+    ASSERT_NE (xml, nullptr) << what;
+    std::map<juce::String, juce::String> savedText;
+    for (auto* child : xml->getChildIterator())
+        savedText[child->getStringAttribute ("id")] = child->getStringAttribute ("value", "(none)");
+
     restore (other, saved);
-    EXPECT_EQ (playedValues (other), playedValues (restored)) << what;
+    for (int i = 0; i < vant::kNumParameters; ++i)
+    {
+        const auto* id = vant::kParameterCatalogue[i].id;
+        const float played = rawValue (restored, id);
+        EXPECT_EQ (savedText[id], juce::var ((double) played).toString()) << id << ", " << what;
+        EXPECT_TRUE (juce::approximatelyEqual (rawValue (other, id), played)) << id << ": " << rawValue (other, id) << " after " << played << ", " << what;
+    }
     EXPECT_EQ (other.patchRoutingMask.load(), restored.patchRoutingMask.load()) << what;
     EXPECT_EQ (other.updateCheckEnabled.load(), restored.updateCheckEnabled.load()) << what;
-    EXPECT_EQ (saveState (other), saved) << what;
 }
 } // namespace
 
@@ -413,6 +426,8 @@ TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
           blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"<b>&e;</b>\">]><PARAMETERS>&e;<PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
         { "text that is not UTF-8, cut off inside a value",
           blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xf9"), false },
+        { "a first byte announcing three more, followed by markup",
+          blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/></PARAMETERS\xf3RS>"), false },
         { "a stray byte that is not UTF-8 in a value",
           blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
         { "1 MB of attributes", blockFromXml ("<PARAMETERS " + repeated ("a=\"\" ", 170000) + "><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), true },
@@ -440,7 +455,7 @@ TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
             EXPECT_EQ (playedValues (p), before);
             EXPECT_EQ (p.patchRoutingMask.load(), 77u);
         }
-        expectSaveLoadSavePlaysTheSame (p, other, c.what);
+        expectSavedAsPlayed (p, other, c.what);
     }
 }
 
@@ -500,7 +515,7 @@ TEST (PluginState, RestoredValuesAreSavedAsTheNumberInEffect)
             EXPECT_EQ (child->getStringAttribute ("value"), juce::var ((double) c.expected).toString());
         }
         EXPECT_EQ (children, 1);
-        expectSaveLoadSavePlaysTheSame (p, other, c.what);
+        expectSavedAsPlayed (p, other, c.what);
     }
 }
 
@@ -515,7 +530,7 @@ TEST (PluginState, AParameterTheBlockLeavesOutTakesItsDefaultAndSavesIt)
 
     EXPECT_FLOAT_EQ (rawValue (p, "glide"), 2.0f);
     EXPECT_FLOAT_EQ (rawValue (p, "filterCutoff"), 20000.0f);
-    expectSaveLoadSavePlaysTheSame (p, other, "glide alone");
+    expectSavedAsPlayed (p, other, "glide alone");
 }
 
 // Real states mutated the way a damaged file is: markup inserted (processing instructions, comments, CDATA,
@@ -568,7 +583,7 @@ TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
             ASSERT_TRUE (std::isfinite (param->getValue())) << what;
         if (round % 10 == 0)
             p.processBlock (buffer, midi);
-        expectSaveLoadSavePlaysTheSame (p, other, what);
+        expectSavedAsPlayed (p, other, what);
         if (HasFailure())
             return;
     }
