@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -14,10 +15,16 @@ const juce::Identifier kIdAttribute { "id" };
 const juce::Identifier kValueAttribute { "value" };
 constexpr juce::uint32 kBlockMagic = 0x21324356; // "VC2!": JUCE's binary XML block
 
+// A block of the processor's holds an element and two attributes per parameter; one with far more markup
+// than that (counted generously, as the text's '<' and '=') is not the processor's. JUCE files every new
+// name in one sorted table and saves an element's attributes one search at a time, so a block of tens of
+// thousands of names took seconds to restore and minutes to save.
+constexpr std::ptrdiff_t kMostMarkup = 4096;
+
 // The XML of a block in JUCE's binary XML framing (read as getXmlFromBinary reads it), or null. Text that is
-// not UTF-8, or that declares a document type, is never the processor's and is refused before it reaches
-// JUCE's parser, which reads past the end of broken UTF-8 and lets a DTD's entities expand into each other
-// without end.
+// not UTF-8, holds far more markup than the processor writes, or declares a document type is never the
+// processor's and is refused before it reaches JUCE's parser, which reads past the end of broken UTF-8 and
+// lets a DTD's entities expand into each other without end.
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kBlockMagic)
@@ -29,7 +36,8 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     const auto* text = static_cast<const char*> (data) + 8;
     const int textBytes = juce::jmin (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes)
+        || std::count (text, text + textBytes, '<') > kMostMarkup || std::count (text, text + textBytes, '=') > kMostMarkup)
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (text, textBytes);

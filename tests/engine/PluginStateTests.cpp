@@ -76,14 +76,14 @@ juce::MemoryBlock blockFromBytes (const std::string& bytes)
     return block;
 }
 
-// Runs restores on the calling thread while a watchdog waits: a restore that has not returned within the
-// bound ends the whole test program at once, naming the block, so a hang fails instead of stalling CTest.
-class RestoreDeadline
+// Runs calls on the calling thread while a watchdog waits: a call that has not returned within the bound
+// ends the whole test program at once, naming it, so a hang fails instead of stalling CTest.
+class Deadline
 {
 public:
-    explicit RestoreDeadline (std::chrono::milliseconds limit) : bound (limit), watchdog ([this] { watch(); }) {}
+    explicit Deadline (std::chrono::milliseconds limit) : bound (limit), watchdog ([this] { watch(); }) {}
 
-    ~RestoreDeadline()
+    ~Deadline()
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -93,7 +93,8 @@ public:
         watchdog.join();
     }
 
-    void restore (VantaroAudioProcessor& p, const juce::MemoryBlock& block, const juce::String& what)
+    template <typename Call>
+    void run (const juce::String& what, Call&& call)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -103,7 +104,7 @@ public:
         }
         changed.notify_all();
 
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        call();
 
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -127,8 +128,7 @@ private:
             const auto call = started;
             if (! changed.wait_for (lock, bound, [&] { return finished || ! running || started != call; }))
             {
-                std::fprintf (stderr, "setStateInformation has not returned after %lld ms for: %s\n",
-                              (long long) bound.count(), current.toRawUTF8());
+                std::fprintf (stderr, "Not returned after %lld ms: %s\n", (long long) bound.count(), current.toRawUTF8());
                 std::fflush (stderr);
                 std::_Exit (EXIT_FAILURE);
             }
@@ -144,8 +144,9 @@ private:
     std::thread watchdog;
 };
 
-// Far above what any block up to 1 MB takes even in a debug build on a busy machine: only a hang exceeds it.
-constexpr std::chrono::milliseconds kRestoreBound { 10000 };
+// Far above what restoring or saving any block up to 1 MB takes even in a debug build on a busy machine:
+// only a hang exceeds it.
+constexpr std::chrono::milliseconds kCallBound { 10000 };
 
 // Every parameter's played value, in catalogue order.
 std::vector<float> playedValues (VantaroAudioProcessor& p)
@@ -408,10 +409,28 @@ TEST (PluginState, RandomlyMutatedBlocksLeaveTheProcessorWorking)
     EXPECT_EQ (saveState (p), valid);
 }
 
-// Blocks that made JUCE's XML parser loop for ever, overflow the stack or read past the end of the text, and
-// blocks of 1 MB: each returns promptly, and what it restores plays as it saves.
-TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
+// Blocks that made JUCE's XML parser loop for ever, overflow the stack or read past the end of the text, or
+// that took seconds to restore and minutes to save: each now restores and saves promptly, and what it
+// restores plays as it saves.
+TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
 {
+    const auto distinctNames = [] (int count)
+    {
+        std::string names;
+        for (int i = 0; i < count; ++i)
+            names += " a" + std::to_string (i) + "=\"\"";
+        return names;
+    };
+    const auto copies = [] (const std::string& text, int times)
+    {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    const std::string glideChild = "<PARAM id=\"glide\" value=\"2\"/>";
+    const auto longValue = blockFromBytes ("<PARAMETERS a=\"" + copies ("x&amp;y&lt;", 100000) + "\">" + glideChild + "</PARAMETERS>");
+
     struct Case { const char* what; juce::MemoryBlock block; bool restoresGlide; };
     const Case cases[] = {
         { "a processing instruction, then text inside an element", blockFromXml ("<?\?><P p=\"\"><?\?>A"), false },
@@ -424,20 +443,17 @@ TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
           blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"abc&e;\">]><PARAMETERS a=\"&e;\"><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
         { "a DTD entity whose markup names itself",
           blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"<b>&e;</b>\">]><PARAMETERS>&e;<PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
-        { "text that is not UTF-8, cut off inside a value",
-          blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xf9"), false },
+        { "text that is not UTF-8, cut off inside a value", blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xf9"), false },
         { "a first byte announcing three more, followed by markup",
           blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/></PARAMETERS\xf3RS>"), false },
-        { "a stray byte that is not UTF-8 in a value",
-          blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
-        { "1 MB of attributes", blockFromXml ("<PARAMETERS " + repeated ("a=\"\" ", 170000) + "><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), true },
-        { "1 MB of children naming no parameter",
-          blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/>" + repeated ("<P id=\"x\"/>", 95000) + "</PARAMETERS>"), true },
-        { "1 MB of children naming one parameter",
-          blockFromXml ("<PARAMETERS>" + repeated ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + "<PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), true },
+        { "a stray byte that is not UTF-8 in a value", blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
+        { "1 MB of distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (100000) + ">" + glideChild + "</PARAMETERS>"), false },
+        { "1 MB of children", blockFromBytes ("<PARAMETERS>" + copies ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + glideChild + "</PARAMETERS>"), false },
+        { "a thousand distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (1000) + ">" + glideChild + "</PARAMETERS>"), true },
+        { "1 MB of entities in one value", longValue, true },
     };
 
-    RestoreDeadline deadline (kRestoreBound);
+    Deadline deadline (kCallBound);
     VantaroAudioProcessor other;
     for (const auto& c : cases)
     {
@@ -447,7 +463,7 @@ TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
         p.patchRoutingMask.store (77);
         const auto before = playedValues (p);
 
-        deadline.restore (p, c.block, c.what);
+        deadline.run (c.what, [&] { restore (p, c.block); });
 
         EXPECT_FLOAT_EQ (rawValue (p, "glide"), c.restoresGlide ? 2.0f : 3.0f);
         if (! c.restoresGlide)
@@ -455,8 +471,15 @@ TEST (PluginState, BlocksThatHungOrCrashedTheParserReturnPromptly)
             EXPECT_EQ (playedValues (p), before);
             EXPECT_EQ (p.patchRoutingMask.load(), 77u);
         }
-        expectSavedAsPlayed (p, other, c.what);
+        deadline.run (juce::String (c.what) + ", saving", [&] { expectSavedAsPlayed (p, other, c.what); });
     }
+
+    // The long value of entities is read whole: the root carries it into the next save.
+    VantaroAudioProcessor p;
+    restore (p, longValue);
+    const auto root = juce::parseXML (xmlTextOf (saveState (p)));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("a"), repeated ("x&y<", 100000));
 }
 
 // One value per parameter is taken from a restored block, read once by the rule JUCE uses for a number (the
@@ -552,7 +575,7 @@ TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
                                       "<PARAM id=\"glide\" value=\"x7\"/>", "<!DOCTYPE x [<!ENTITY e \"<b/>\">]>", "&e;" };
     const int numFragments = (int) (sizeof (fragments) / sizeof (fragments[0]));
 
-    RestoreDeadline deadline (kRestoreBound);
+    Deadline deadline (kCallBound);
     juce::Random random (20270113);
     VantaroAudioProcessor p, other;
     p.prepareToPlay (48000.0, 128);
@@ -577,13 +600,13 @@ TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
         }
 
         const auto what = "round " + juce::String (round) + ", text in base64: " + juce::Base64::toBase64 (s.data(), s.size());
-        deadline.restore (p, blockFromBytes (s), what);
+        deadline.run (what, [&] { restore (p, blockFromBytes (s)); });
 
         for (auto* param : p.getParameters())
             ASSERT_TRUE (std::isfinite (param->getValue())) << what;
         if (round % 10 == 0)
             p.processBlock (buffer, midi);
-        expectSavedAsPlayed (p, other, what);
+        deadline.run (what + ", saving", [&] { expectSavedAsPlayed (p, other, what); });
         if (HasFailure())
             return;
     }
