@@ -28,18 +28,21 @@ juce::String xmlTextOf (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
-// A block in the processor's format around the given XML text.
-juce::MemoryBlock blockFromXml (const juce::String& xml)
+// A block in the processor's format around raw bytes, which need not be UTF-8.
+juce::MemoryBlock blockFromBytes (const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     out.flush();
     return block;
 }
+
+// A block in the processor's format around the given XML text.
+juce::MemoryBlock blockFromXml (const juce::String& xml) { return blockFromBytes (xml.toStdString()); }
 
 void restore (VantaroAudioProcessor& p, const juce::MemoryBlock& block)
 {
@@ -54,26 +57,12 @@ void setPlain (VantaroAudioProcessor& p, const char* id, float plain)
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
 }
 
-juce::String repeated (const char* text, int times)
+std::string repeated (const std::string& text, int times)
 {
-    juce::String result;
-    result.preallocateBytes ((size_t) times * std::strlen (text));
+    std::string result;
     for (int i = 0; i < times; ++i)
-        result << text;
+        result += text;
     return result;
-}
-
-// A block in the processor's format around raw bytes, which need not be UTF-8.
-juce::MemoryBlock blockFromBytes (const std::string& bytes)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) bytes.size());
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 // Runs calls on the calling thread while a watchdog waits: a call that has not returned within the bound
@@ -421,24 +410,17 @@ TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
             names += " a" + std::to_string (i) + "=\"\"";
         return names;
     };
-    const auto copies = [] (const std::string& text, int times)
-    {
-        std::string result;
-        for (int i = 0; i < times; ++i)
-            result += text;
-        return result;
-    };
     const std::string glideChild = "<PARAM id=\"glide\" value=\"2\"/>";
-    const auto longValue = blockFromBytes ("<PARAMETERS a=\"" + copies ("x&amp;y&lt;", 100000) + "\">" + glideChild + "</PARAMETERS>");
+    const auto longValue = blockFromBytes ("<PARAMETERS a=\"" + repeated ("x&amp;y&lt;", 100000) + "\">" + glideChild + "</PARAMETERS>");
 
     struct Case { const char* what; juce::MemoryBlock block; bool restoresGlide; };
     const Case cases[] = {
         { "a processing instruction, then text inside an element", blockFromXml ("<?\?><P p=\"\"><?\?>A"), false },
         { "a processing instruction and text among the children",
           blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/><?note?> x</PARAMETERS>"), true },
-        { "elements nested 30000 deep", blockFromXml ("<PARAMETERS>" + repeated ("<a>", 30000)), false },
+        { "elements nested 30000 deep", blockFromBytes ("<PARAMETERS>" + repeated ("<a>", 30000)), false },
         { "nesting closed again after 30000 levels",
-          blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/>" + repeated ("<a>", 30000) + repeated ("</a>", 30000) + "</PARAMETERS>"), false },
+          blockFromBytes ("<PARAMETERS>" + glideChild + repeated ("<a>", 30000) + repeated ("</a>", 30000) + "</PARAMETERS>"), false },
         { "a DTD entity that names itself",
           blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"abc&e;\">]><PARAMETERS a=\"&e;\"><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
         { "a DTD entity whose markup names itself",
@@ -448,7 +430,7 @@ TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
           blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/></PARAMETERS\xf3RS>"), false },
         { "a stray byte that is not UTF-8 in a value", blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
         { "1 MB of distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (100000) + ">" + glideChild + "</PARAMETERS>"), false },
-        { "1 MB of children", blockFromBytes ("<PARAMETERS>" + copies ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + glideChild + "</PARAMETERS>"), false },
+        { "1 MB of children", blockFromBytes ("<PARAMETERS>" + repeated ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + glideChild + "</PARAMETERS>"), false },
         { "a thousand distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (1000) + ">" + glideChild + "</PARAMETERS>"), true },
         { "1 MB of entities in one value", longValue, true },
     };
@@ -479,7 +461,7 @@ TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
     restore (p, longValue);
     const auto root = juce::parseXML (xmlTextOf (saveState (p)));
     ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getStringAttribute ("a"), repeated ("x&y<", 100000));
+    EXPECT_EQ (root->getStringAttribute ("a").toStdString(), repeated ("x&y<", 100000));
 }
 
 // One value per parameter is taken from a restored block, read once by the rule JUCE uses for a number (the
