@@ -9,7 +9,7 @@
 
 namespace
 {
-const vant::ParameterSpec& spec (const char* id) { return *vant::findParameterSpec (id); }
+const vant::ParameterSpec& entry (const char* id) { return *vant::findParameterSpec (id); }
 
 struct Extreme
 {
@@ -24,8 +24,8 @@ std::vector<Extreme> extremes()
     std::vector<Extreme> cases;
     const auto add = [&cases] (const juce::String& band, const char* qId, bool hasGain, const char* gainId, auto&& set)
     {
-        for (float q : { spec (qId).minimum, spec (qId).maximum })
-            for (float gain : hasGain ? std::vector<float> { spec (gainId).minimum, spec (gainId).maximum } : std::vector<float> { 0.0f })
+        for (float q : { entry (qId).minimum, entry (qId).maximum })
+            for (float gain : hasGain ? std::vector<float> { entry (gainId).minimum, entry (gainId).maximum } : std::vector<float> { 0.0f })
             {
                 WetEQ::Parameters p;
                 set (p, q, gain);
@@ -34,17 +34,17 @@ std::vector<Extreme> extremes()
     };
 
     add ("low shelf", "eqLowQ", true, "eqLowGain", [] (WetEQ::Parameters& p, float q, float gain)
-         { p.lowFreq = spec ("eqLowFreq").minimum; p.lowQ = q; p.lowGain = gain; });
+         { p.lowFreq = entry ("eqLowFreq").minimum; p.lowQ = q; p.lowGain = gain; });
     add ("high-pass cascade", "eqLowQ", false, "", [] (WetEQ::Parameters& p, float q, float)
-         { p.lowType = 1; p.lowSlope = 4; p.lowFreq = spec ("eqLowFreq").minimum; p.lowQ = q; });
+         { p.lowType = 1; p.lowSlope = 4; p.lowFreq = entry ("eqLowFreq").minimum; p.lowQ = q; });
     add ("low-mid peak", "eqLowMidQ", true, "eqLowMidGain", [] (WetEQ::Parameters& p, float q, float gain)
-         { p.lowMidFreq = spec ("eqLowMidFreq").minimum; p.lowMidQ = q; p.lowMidGain = gain; });
+         { p.lowMidFreq = entry ("eqLowMidFreq").minimum; p.lowMidQ = q; p.lowMidGain = gain; });
     add ("high-mid peak", "eqHiMidQ", true, "eqHiMidGain", [] (WetEQ::Parameters& p, float q, float gain)
-         { p.hiMidFreq = spec ("eqHiMidFreq").minimum; p.hiMidQ = q; p.hiMidGain = gain; });
+         { p.hiMidFreq = entry ("eqHiMidFreq").minimum; p.hiMidQ = q; p.hiMidGain = gain; });
     add ("high shelf", "eqHighQ", true, "eqHighGain", [] (WetEQ::Parameters& p, float q, float gain)
-         { p.highFreq = spec ("eqHighFreq").minimum; p.highQ = q; p.highGain = gain; });
+         { p.highFreq = entry ("eqHighFreq").minimum; p.highQ = q; p.highGain = gain; });
     add ("low-pass cascade", "eqHighQ", false, "", [] (WetEQ::Parameters& p, float q, float)
-         { p.highType = 1; p.highSlope = 4; p.highFreq = spec ("eqHighFreq").minimum; p.highQ = q; });
+         { p.highType = 1; p.highSlope = 4; p.highFreq = entry ("eqHighFreq").minimum; p.highQ = q; });
     return cases;
 }
 } // namespace
