@@ -2,28 +2,12 @@
 
 #include <cmath>
 
-// The per-section flush relies on the dsp module's snap-to-zero.
-static_assert (JUCE_DSP_ENABLE_SNAP_TO_ZERO, "the equaliser's state flush needs JUCE_DSP_ENABLE_SNAP_TO_ZERO");
-
 namespace
 {
 constexpr float kPlainButterworthQ = 0.70711f;
 constexpr float kMinQ = 0.05f;
 constexpr float kMaxQ = 40.0f;
-constexpr float kFlushThreshold = 1.0e-8f;
 } // namespace
-
-WetEQ::WetEQ()
-{
-    // Every section gets second-order coefficients and state now, so later rebuilds only copy six values
-    // into existing storage and never allocate on the audio thread.
-    for (auto& row : filters)
-        for (auto& filter : row)
-        {
-            filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-            filter.reset();
-        }
-}
 
 float WetEQ::toGain (float dB) noexcept
 {
@@ -57,8 +41,8 @@ void WetEQ::addButterworthSections (SectionList& list, bool highPass, float f, f
     const int n = slope < 1 ? 1 : juce::jmin (slope, kMaxCascadeSections);
     const float* rowQ = kButterworthQ[n - 1];
 
-    const float fc = clampFrequency (f);
-    const float K = std::tan (juce::MathConstants<float>::pi * fc / (float) sampleRate);
+    const double fc = clampFrequency (f);
+    const double K = std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
 
     for (int i = 0; i < n; ++i)
     {
@@ -68,25 +52,25 @@ void WetEQ::addButterworthSections (SectionList& list, bool highPass, float f, f
         if (i == n - 1)
             Qi *= clampQ (q) / kPlainButterworthQ;
 
-        Qi = juce::jlimit (kMinQ, kMaxQ, Qi);
+        const double Q = juce::jlimit (kMinQ, kMaxQ, Qi);
 
         if (highPass)
         {
-            const float norm = 1.0f / (1.0f + K / Qi + K * K);
-            list.add ({ norm, -2.0f * norm, norm, 1.0f, 2.0f * (K * K - 1.0f) * norm, (1.0f - K / Qi + K * K) * norm });
+            const double norm = 1.0 / (1.0 + K / Q + K * K);
+            list.add ({ norm, -2.0 * norm, norm, 1.0, 2.0 * (K * K - 1.0) * norm, (1.0 - K / Q + K * K) * norm });
         }
         else
         {
-            const float m = 1.0f / K;
-            const float norm = 1.0f / (1.0f + m / Qi + m * m);
-            list.add ({ norm, 2.0f * norm, norm, 1.0f, 2.0f * (1.0f - m * m) * norm, (1.0f - m / Qi + m * m) * norm });
+            const double m = 1.0 / K;
+            const double norm = 1.0 / (1.0 + m / Q + m * m);
+            list.add ({ norm, 2.0 * norm, norm, 1.0, 2.0 * (1.0 - m * m) * norm, (1.0 - m / Q + m * m) * norm });
         }
     }
 }
 
 void WetEQ::updateCoefficients()
 {
-    using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
+    using Maker = juce::dsp::IIR::ArrayCoefficients<double>;
     SectionList list;
     const auto& p = current;
 
@@ -110,7 +94,7 @@ void WetEQ::updateCoefficients()
         {
             if (i >= activeSections)
                 row[i].reset();
-            *row[i].coefficients = list.sections[i];
+            row[i].setCoefficients (list.sections[i]);
         }
 
     lastApplied = current;
@@ -150,31 +134,18 @@ void WetEQ::process (float* left, float* right, int numSamples)
 
     float* channels[2] = { left, right };
 
+    // Section by section over the whole block.
     for (int ch = 0; ch < 2; ++ch)
-    {
-        if (channels[ch] == nullptr)
-            continue;
-
-        float* data[1] = { channels[ch] };
-        juce::dsp::AudioBlock<float> block (data, 1, (size_t) numSamples);
-        juce::dsp::ProcessContextReplacing<float> context (block);
-
-        // Section by section over the whole block; flushing after each lets a tail end in exact zeros
-        // and clears a state that is not a number.
-        for (int j = 0; j < activeSections; ++j)
-        {
-            auto& filter = filters[ch][j];
-            filter.process (context);
-            filter.snapToZero();
-        }
-    }
+        if (channels[ch] != nullptr)
+            for (int j = 0; j < activeSections; ++j)
+                filters[ch][j].process (channels[ch], numSamples);
 }
 
 void WetEQ::reset()
 {
     for (auto& row : filters)
-        for (auto& filter : row)
-            filter.reset();
+        for (auto& section : row)
+            section.reset();
 }
 
 void WetEQ::prepare (double newSampleRate)

@@ -43,7 +43,49 @@ struct WetEQ
         { 0.5098f, 0.60134f, 0.89998f, 2.56292f },
     };
 
-    WetEQ();
+    using Coefficients = std::array<double, 6>; // b0, b1, b2, a0, a1, a2
+
+    // One biquad section in transposed direct form II, its coefficients and state in double precision: in
+    // single precision a low band at 20 Hz puts the poles at 176.4 kHz and above too close to 1 to be held,
+    // and the section runs away.
+    struct Section
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0; // divided by a0
+        double s1 = 0.0, s2 = 0.0;
+
+        void setCoefficients (const Coefficients& c) noexcept
+        {
+            const double a0 = c[3];
+            b0 = c[0] / a0;
+            b1 = c[1] / a0;
+            b2 = c[2] / a0;
+            a1 = c[4] / a0;
+            a2 = c[5] / a0;
+        }
+
+        void reset() noexcept { s1 = s2 = 0.0; }
+
+        void process (float* data, int numSamples) noexcept
+        {
+            double z1 = s1, z2 = s2;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double x = data[i];
+                const double y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+                data[i] = (float) y;
+            }
+            s1 = flushed (z1);
+            s2 = flushed (z2);
+        }
+
+        // A decaying tail ends in exact zeros instead of ever smaller numbers, and a state that is not a
+        // number is cleared.
+        static double flushed (double s) noexcept { return s < -1.0e-8 || s > 1.0e-8 ? s : 0.0; }
+    };
+
+    WetEQ() = default;
 
     void prepare (double newSampleRate);
     void setParameters (const Parameters& p);
@@ -58,18 +100,16 @@ struct WetEQ
     Parameters current;
     Parameters lastApplied;
     bool lastAppliedValid = false;
-    juce::dsp::IIR::Filter<float> filters[2][kMaxSections];
+    Section filters[2][kMaxSections];
     int activeSections = 0;
 
 private:
-    using Section = std::array<float, 6>; // b0, b1, b2, a0, a1, a2
-
     struct SectionList
     {
-        Section sections[kMaxSections];
+        Coefficients sections[kMaxSections];
         int size = 0;
 
-        void add (const Section& s) noexcept { if (size < kMaxSections) sections[size++] = s; }
+        void add (const Coefficients& c) noexcept { if (size < kMaxSections) sections[size++] = c; }
     };
 
     void updateCoefficients();

@@ -101,7 +101,7 @@ void expectResponse (const Case& c)
             continue;
         const double expected = c.expectedDb (f, c.rate);
         const double measured = measuredDb (h, f, c.rate);
-        // Deep in a stop band the single-precision coefficients show: allow a little more there.
+        // Deep in a stop band the single-precision samples show: allow a little more there.
         if (expected > -20.0)
             EXPECT_NEAR (measured, expected, 0.05) << c.what << " at " << f << " Hz";
         else if (expected > -50.0)

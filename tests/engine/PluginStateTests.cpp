@@ -2,8 +2,17 @@
 
 #include "PluginProcessor.h"
 
+#include "ParameterCatalogue.h"
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -19,18 +28,21 @@ juce::String xmlTextOf (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
 }
 
-// A block in the processor's format around the given XML text.
-juce::MemoryBlock blockFromXml (const juce::String& xml)
+// A block in the processor's format around raw bytes, which need not be UTF-8.
+juce::MemoryBlock blockFromBytes (const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     out.flush();
     return block;
 }
+
+// A block in the processor's format around the given XML text.
+juce::MemoryBlock blockFromXml (const juce::String& xml) { return blockFromBytes (xml.toStdString()); }
 
 void restore (VantaroAudioProcessor& p, const juce::MemoryBlock& block)
 {
@@ -43,6 +55,119 @@ void setPlain (VantaroAudioProcessor& p, const char* id, float plain)
 {
     auto* param = p.parameters.getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// Runs calls on the calling thread while a watchdog waits: a call that has not returned within the bound
+// ends the whole test program at once, naming it, so a hang fails instead of stalling CTest.
+class Deadline
+{
+public:
+    explicit Deadline (std::chrono::milliseconds limit) : bound (limit), watchdog ([this] { watch(); }) {}
+
+    ~Deadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        watchdog.join();
+    }
+
+    template <typename Call>
+    void run (const juce::String& what, Call&& call)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            current = what;
+            running = true;
+            ++started;
+        }
+        changed.notify_all();
+
+        call();
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            running = false;
+        }
+        changed.notify_all();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        while (! finished)
+        {
+            if (! running)
+            {
+                changed.wait (lock);
+                continue;
+            }
+
+            const auto call = started;
+            if (! changed.wait_for (lock, bound, [&] { return finished || ! running || started != call; }))
+            {
+                std::fprintf (stderr, "Not returned after %lld ms: %s\n", (long long) bound.count(), current.toRawUTF8());
+                std::fflush (stderr);
+                std::_Exit (EXIT_FAILURE);
+            }
+        }
+    }
+
+    const std::chrono::milliseconds bound;
+    std::mutex mutex;
+    std::condition_variable changed;
+    juce::String current;
+    bool running = false, finished = false;
+    long long started = 0;
+    std::thread watchdog;
+};
+
+// Far above what restoring or saving any block up to 1 MB takes even in a debug build on a busy machine:
+// only a hang exceeds it.
+constexpr std::chrono::milliseconds kCallBound { 10000 };
+
+// Every parameter's played value, in catalogue order.
+std::vector<float> playedValues (VantaroAudioProcessor& p)
+{
+    std::vector<float> values;
+    for (int i = 0; i < vant::kNumParameters; ++i)
+        values.push_back (rawValue (p, vant::kParameterCatalogue[i].id));
+    return values;
+}
+
+// What a restore left playing must be what its next save writes: each parameter's value in the save is the
+// number it plays, and the save loaded into another processor plays the same again (to JUCE's tolerance,
+// within which the parameter tree keeps the value a parameter already has).
+void expectSavedAsPlayed (VantaroAudioProcessor& restored, VantaroAudioProcessor& other, const juce::String& what)
+{
+    const auto saved = saveState (restored);
+    const auto xml = juce::parseXML (xmlTextOf (saved));
+    ASSERT_NE (xml, nullptr) << what;
+    std::map<juce::String, juce::String> savedText;
+    for (auto* child : xml->getChildIterator())
+        savedText[child->getStringAttribute ("id")] = child->getStringAttribute ("value", "(none)");
+
+    restore (other, saved);
+    for (int i = 0; i < vant::kNumParameters; ++i)
+    {
+        const auto* id = vant::kParameterCatalogue[i].id;
+        const float played = rawValue (restored, id);
+        EXPECT_EQ (savedText[id], juce::var ((double) played).toString()) << id << ", " << what;
+        EXPECT_TRUE (juce::approximatelyEqual (rawValue (other, id), played)) << id << ": " << rawValue (other, id) << " after " << played << ", " << what;
+    }
+    EXPECT_EQ (other.patchRoutingMask.load(), restored.patchRoutingMask.load()) << what;
+    EXPECT_EQ (other.updateCheckEnabled.load(), restored.updateCheckEnabled.load()) << what;
 }
 } // namespace
 
@@ -271,4 +396,200 @@ TEST (PluginState, RandomlyMutatedBlocksLeaveTheProcessorWorking)
     // Still a working processor: a valid block restores exactly.
     p.setStateInformation (valid.getData(), (int) valid.getSize());
     EXPECT_EQ (saveState (p), valid);
+}
+
+// Blocks that made JUCE's XML parser loop for ever, overflow the stack or read past the end of the text, or
+// that took seconds to restore and minutes to save: each now restores and saves promptly, and what it
+// restores plays as it saves.
+TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
+{
+    const auto distinctNames = [] (int count)
+    {
+        std::string names;
+        for (int i = 0; i < count; ++i)
+            names += " a" + std::to_string (i) + "=\"\"";
+        return names;
+    };
+    const std::string glideChild = "<PARAM id=\"glide\" value=\"2\"/>";
+    const auto longValue = blockFromBytes ("<PARAMETERS a=\"" + repeated ("x&amp;y&lt;", 100000) + "\">" + glideChild + "</PARAMETERS>");
+
+    struct Case { const char* what; juce::MemoryBlock block; bool restoresGlide; };
+    const Case cases[] = {
+        { "a processing instruction, then text inside an element", blockFromXml ("<?\?><P p=\"\"><?\?>A"), false },
+        { "a processing instruction and text among the children",
+          blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/><?note?> x</PARAMETERS>"), true },
+        { "elements nested 30000 deep", blockFromBytes ("<PARAMETERS>" + repeated ("<a>", 30000)), false },
+        { "nesting closed again after 30000 levels",
+          blockFromBytes ("<PARAMETERS>" + glideChild + repeated ("<a>", 30000) + repeated ("</a>", 30000) + "</PARAMETERS>"), false },
+        { "a DTD entity that names itself",
+          blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"abc&e;\">]><PARAMETERS a=\"&e;\"><PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
+        { "a DTD entity whose markup names itself",
+          blockFromXml ("<!DOCTYPE x [x y <!ENTITY e \"<b>&e;</b>\">]><PARAMETERS>&e;<PARAM id=\"glide\" value=\"2\"/></PARAMETERS>"), false },
+        { "text that is not UTF-8, cut off inside a value", blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xf9"), false },
+        { "a first byte announcing three more, followed by markup",
+          blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/></PARAMETERS\xf3RS>"), false },
+        { "a stray byte that is not UTF-8 in a value", blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
+        { "1 MB of distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (100000) + ">" + glideChild + "</PARAMETERS>"), false },
+        { "1 MB of children", blockFromBytes ("<PARAMETERS>" + repeated ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + glideChild + "</PARAMETERS>"), false },
+        { "a thousand distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (1000) + ">" + glideChild + "</PARAMETERS>"), true },
+        { "1 MB of entities in one value", longValue, true },
+    };
+
+    Deadline deadline (kCallBound);
+    VantaroAudioProcessor other;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VantaroAudioProcessor p;
+        setPlain (p, "glide", 3.0f);
+        p.patchRoutingMask.store (77);
+        const auto before = playedValues (p);
+
+        deadline.run (c.what, [&] { restore (p, c.block); });
+
+        EXPECT_FLOAT_EQ (rawValue (p, "glide"), c.restoresGlide ? 2.0f : 3.0f);
+        if (! c.restoresGlide)
+        {
+            EXPECT_EQ (playedValues (p), before);
+            EXPECT_EQ (p.patchRoutingMask.load(), 77u);
+        }
+        deadline.run (juce::String (c.what) + ", saving", [&] { expectSavedAsPlayed (p, other, c.what); });
+    }
+
+    // The long value of entities is read whole: the root carries it into the next save.
+    VantaroAudioProcessor p;
+    restore (p, longValue);
+    const auto root = juce::parseXML (xmlTextOf (saveState (p)));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("a").toStdString(), repeated ("x&y<", 100000));
+}
+
+// One value per parameter is taken from a restored block, read once by the rule JUCE uses for a number (the
+// number that leads the text), and the tree then holds that number as the parameter plays it; a text with no
+// number, or one that is not finite, gives the default. Each case restores into a processor whose state has
+// been saved once already, as hosts do: on saving, JUCE then rewrites only the values that changed since.
+TEST (PluginState, RestoredValuesAreSavedAsTheNumberInEffect)
+{
+    struct Case { const char* what; const char* param; float expected; };
+    const Case cases[] = {
+        { R"(<PARAM id="glide" value="1" value="4"/>)", "glide", 1.0f },
+        { R"(<PARAM id="glide" value="2.5abc"/>)", "glide", 2.5f },
+        { R"(<PARAM id="glide" value="  4"/>)", "glide", 4.0f },
+        { "<PARAM id=\"glide\" value=\"3\x01\"/>", "glide", 3.0f },
+        { R"(<PARAM id="glide" value="1e0"/>)", "glide", 1.0f },
+        { R"(<PARAM id="glide" value="abc"/>)", "glide", 0.0f },
+        { R"(<PARAM id="glide" value=""/>)", "glide", 0.0f },
+        { R"(<PARAM id="glide" value="-"/>)", "glide", 0.0f },
+        { R"(<PARAM id="glide" value="99999"/>)", "glide", 10.0f },
+        { R"(<PARAM id="glide" value="10.000001"/>)", "glide", 10.0f },
+        { R"(<PARAM id="glide" value="nan" value="2"/>)", "glide", 0.0f },
+        { R"(<PARAM id="filterCutoff" value="abc"/>)", "filterCutoff", 20000.0f },
+        { R"(<PARAM id="filterCutoff" value="500Hz"/>)", "filterCutoff", 500.0f },
+        { R"(<PARAM id="voiceMode" value="0.7"/>)", "voiceMode", 1.0f },
+        { R"(<PARAM id="voiceMode" value="x"/>)", "voiceMode", 2.0f },
+        { R"(<PARAM id="arpOn" value="0.9"/>)", "arpOn", 1.0f },
+        { R"(<PARAM value="5" id="glide"/>)", "glide", 5.0f },
+        { R"(<PARAM id="glide" id="osc1Octave" value="1"/>)", "glide", 1.0f },
+        { R"(<OTHER id="glide" value="1.5x"/>)", "glide", 1.5f },
+    };
+
+    VantaroAudioProcessor other;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VantaroAudioProcessor p;
+        setPlain (p, "glide", 10.0f);
+        setPlain (p, "filterCutoff", 20000.0f);
+        setPlain (p, "voiceMode", 1.0f);
+        setPlain (p, "arpOn", 1.0f);
+        setPlain (p, "osc1Octave", 2.0f);
+        saveState (p);
+
+        restore (p, blockFromXml (juce::String ("<PARAMETERS>") + c.what + "</PARAMETERS>"));
+
+        EXPECT_FLOAT_EQ (rawValue (p, c.param), c.expected);
+        const auto xml = juce::parseXML (xmlTextOf (saveState (p)));
+        ASSERT_NE (xml, nullptr);
+        int children = 0;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->getStringAttribute ("id") != c.param)
+                continue;
+            ++children;
+            EXPECT_EQ (child->getNumAttributes(), 2);
+            EXPECT_EQ (child->getStringAttribute ("value"), juce::var ((double) c.expected).toString());
+        }
+        EXPECT_EQ (children, 1);
+        expectSavedAsPlayed (p, other, c.what);
+    }
+}
+
+// A parameter the block leaves out takes its default, and the next save says so.
+TEST (PluginState, AParameterTheBlockLeavesOutTakesItsDefaultAndSavesIt)
+{
+    VantaroAudioProcessor p, other;
+    setPlain (p, "filterCutoff", 500.0f);
+    saveState (p);
+
+    restore (p, blockFromXml (R"(<PARAMETERS><PARAM id="glide" value="2"/></PARAMETERS>)"));
+
+    EXPECT_FLOAT_EQ (rawValue (p, "glide"), 2.0f);
+    EXPECT_FLOAT_EQ (rawValue (p, "filterCutoff"), 20000.0f);
+    expectSavedAsPlayed (p, other, "glide alone");
+}
+
+// Real states mutated the way a damaged file is: markup inserted (processing instructions, comments, CDATA,
+// entities, tags, quotes), stretches deleted, repeated or cut off, bytes changed. Every restore returns
+// promptly and leaves a processor that plays what it saves.
+TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
+{
+    VantaroAudioProcessor reference;
+    setPlain (reference, "filterCutoff", 1234.0f);
+    setPlain (reference, "voiceMode", 0.0f);
+    setPlain (reference, "glide", 3.0f);
+    reference.patchRoutingMask.store (patchBit (kPatchVel, kPatchMod3) | patchBit (kPatchLfo1Out, kPatchPitch1));
+    const auto valid = saveState (reference);
+    const std::string text (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+
+    const char* const fragments[] = { "<?", "?>", "<?\?>", "<?x?>", "<!--", "-->", "<![CDATA[", "]]>", "&amp;", "&#",
+                                      "&#x", "&lt;", "&", ";", "<", ">", "\"", "'", "=", "/>", "</", "<a>", "</a>", " ",
+                                      "A", "\r\n", "\xc3\xa9", "\xff", "value=\"1\" ", "id=\"glide\" ",
+                                      "<PARAM id=\"glide\" value=\"x7\"/>", "<!DOCTYPE x [<!ENTITY e \"<b/>\">]>", "&e;" };
+    const int numFragments = (int) (sizeof (fragments) / sizeof (fragments[0]));
+
+    Deadline deadline (kCallBound);
+    juce::Random random (20270113);
+    VantaroAudioProcessor p, other;
+    p.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    for (int round = 0; round < 1500; ++round)
+    {
+        auto s = text;
+        const int edits = 1 + random.nextInt (8);
+        for (int e = 0; e < edits; ++e)
+        {
+            const auto at = (size_t) random.nextInt ((int) s.size() + 1);
+            switch (random.nextInt (5))
+            {
+                case 0: s.insert (at, fragments[random.nextInt (numFragments)]); break;
+                case 1: s.erase (at, (size_t) random.nextInt (40)); break;
+                case 2: s.insert (at, s.substr ((size_t) random.nextInt ((int) s.size() + 1), (size_t) random.nextInt (60))); break;
+                case 3: if (! s.empty()) s[(size_t) random.nextInt ((int) s.size())] = (char) random.nextInt (256); break;
+                default: s.resize (at); break;
+            }
+        }
+
+        const auto what = "round " + juce::String (round) + ", text in base64: " + juce::Base64::toBase64 (s.data(), s.size());
+        deadline.run (what, [&] { restore (p, blockFromBytes (s)); });
+
+        for (auto* param : p.getParameters())
+            ASSERT_TRUE (std::isfinite (param->getValue())) << what;
+        if (round % 10 == 0)
+            p.processBlock (buffer, midi);
+        deadline.run (what + ", saving", [&] { expectSavedAsPlayed (p, other, what); });
+        if (HasFailure())
+            return;
+    }
 }
