@@ -147,6 +147,22 @@ function drawnNorm(el, value) {
   return Number.isFinite(n) ? clamp(n, 0, 1) : 0;
 }
 
+// --- The pointer under the page zoom -----------------------------------------------------------------
+
+// Under the root's CSS zoom the pointer comes in viewport pixels, but boxes do not in every web engine:
+// chromium measures them in viewport pixels too, WebKitGTK in the zoomed page's own pixels (shifted by
+// the scroll in viewport pixels). The root element's own box maps the one onto the other: its width
+// against the viewport's is the scale, and its corner is where the scrolled document starts.
+function pointerInBoxSpace(e) {
+  const root = document.documentElement;
+  const box = root.getBoundingClientRect();
+  const scale = root.clientWidth > 0 && box.width > 0 ? box.width / root.clientWidth : 1;
+  return {
+    x: box.left + (e.clientX + window.scrollX) * scale,
+    y: box.top + (e.clientY + window.scrollY) * scale,
+  };
+}
+
 // --- Knob readouts and typed entry -------------------------------------------------------------------
 
 const MIN_FILTER_Q = 0.7071;
@@ -563,8 +579,9 @@ function initXYPad() {
   const moveTo = (e) => {
     if (!params.xyPadOn) return;
     const rect = pad.getBoundingClientRect();
-    const nx = clamp((e.clientX - rect.left) / rect.width, 0, 1);
-    const ny = clamp(1 - (e.clientY - rect.top) / rect.height, 0, 1);
+    const at = pointerInBoxSpace(e);
+    const nx = clamp((at.x - rect.left) / rect.width, 0, 1);
+    const ny = clamp(1 - (at.y - rect.top) / rect.height, 0, 1);
     const idX = selX.value;
     const idY = selY.value;
     const cx = xyTargetControl(idX);
@@ -968,9 +985,10 @@ function bindKeyboardPointer(keyboard) {
     return key && keyboard.contains(key) ? key : null;
   };
 
-  const press = (key, clientY) => {
+  const press = (key, e) => {
     const rect = key.getBoundingClientRect();
-    const velocity = Math.min(1, Math.max(MIN_KEY_VELOCITY, (clientY - rect.top) / rect.height));
+    const y = pointerInBoxSpace(e).y;
+    const velocity = Math.min(1, Math.max(MIN_KEY_VELOCITY, (y - rect.top) / rect.height));
     currentNote = Number(key.dataset.note);
     holdNote(currentNote, 'pointer', velocity);
   };
@@ -987,7 +1005,7 @@ function bindKeyboardPointer(keyboard) {
     if (!key) return;
     release();
     pointer = e.pointerId;
-    press(key, e.clientY);
+    press(key, e);
     try { keyboard.setPointerCapture(e.pointerId); } catch (err) { /* leaving the keyboard ends the note */ }
   });
 
@@ -996,7 +1014,7 @@ function bindKeyboardPointer(keyboard) {
     const key = keyAt(document.elementFromPoint(e.clientX, e.clientY));
     if (!key || Number(key.dataset.note) === currentNote) return;
     release();
-    press(key, e.clientY);
+    press(key, e);
   });
 
   const end = (e) => {
@@ -2846,8 +2864,9 @@ function bindNodeGestures(node, svg, behaviour) {
     state.dragging = true;
     g.classList.add('active');
     try { g.setPointerCapture(e.pointerId); } catch (err) { /* the drag works while over the node */ }
-    state.startX = e.clientX;
-    state.startY = e.clientY;
+    const at = pointerInBoxSpace(e);
+    state.startX = at.x;
+    state.startY = at.y;
     behaviour.press(state);
     e.stopPropagation();
   });
@@ -2858,8 +2877,9 @@ function bindNodeGestures(node, svg, behaviour) {
     if (!(rect.width > 0 && rect.height > 0)) return;
     const view = svg.viewBox.baseVal;
     const k = e.shiftKey ? NODE_FINE_FACTOR : 1;
-    const dx = (e.clientX - state.startX) * view.width / rect.width * k;
-    const dy = (e.clientY - state.startY) * view.height / rect.height * k;
+    const at = pointerInBoxSpace(e);
+    const dx = (at.x - state.startX) * view.width / rect.width * k;
+    const dy = (at.y - state.startY) * view.height / rect.height * k;
     behaviour.move(state, dx, dy);
   });
 
