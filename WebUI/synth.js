@@ -96,7 +96,7 @@ function setParam(id, value, withHistory) {
 // CONTROLS
 // =====================================================================================================
 
-const KNOB_DRAG_PIXELS = 220;      // one full travel of a knob
+const KNOB_DRAG_PIXELS = 220;      // one full travel of a knob, in pixels of the page (pagePixels)
 const SLIDER_DRAG_PIXELS = 140;    // one full travel of a fader or wheel
 const WHEEL_NOTCH = 0.01;          // mouse-wheel notch as a share of the travel
 const WHEEL_NOTCH_FINE = 0.002;    // ... with Shift held
@@ -161,6 +161,13 @@ function pointerInBoxSpace(e) {
     x: box.left + (e.clientX + window.scrollX) * scale,
     y: box.top + (e.clientY + window.scrollY) * scale,
   };
+}
+
+// A drag's length counted in the page's own pixels, which the zoom scales: a zoomed control's drag
+// shrinks or grows with the control.
+function pagePixels(pointerPixels) {
+  const zoom = parseFloat(getComputedStyle(document.documentElement).zoom);
+  return zoom > 0 ? pointerPixels / zoom : pointerPixels;
 }
 
 // --- Knob readouts and typed entry -------------------------------------------------------------------
@@ -441,7 +448,7 @@ function bindContinuousControl(el, id) {
 
   el.addEventListener('pointermove', (e) => {
     if (!drag) return;
-    const travel = clamp(drag.norm + (drag.y - e.clientY) / travelPixels, 0, 1);
+    const travel = clamp(drag.norm + pagePixels(drag.y - e.clientY) / travelPixels, 0, 1);
     setParam(id, normToValue(el, travel), false);
   });
 
@@ -616,7 +623,7 @@ function initXYPad() {
 
 // --- Tempo field -----------------------------------------------------------------------------------------
 
-const BPM_DRAG_THRESHOLD = 3;      // pixels before a press on the field becomes a drag
+const BPM_DRAG_THRESHOLD = 3;      // pixels of the page before a press on the field becomes a drag
 const BPM_PER_PIXEL = 0.5;
 
 function storedTempo() {
@@ -646,7 +653,7 @@ function initBpmDisplay() {
 
   field.addEventListener('pointermove', (e) => {
     if (!drag) return;
-    const dy = drag.y - e.clientY;
+    const dy = pagePixels(drag.y - e.clientY);
     if (!drag.moved) {
       if (Math.abs(dy) < BPM_DRAG_THRESHOLD) return;
       drag.moved = true;

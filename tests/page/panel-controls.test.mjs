@@ -291,6 +291,14 @@ test('the tempo field drags at half a BPM per pixel from 3 pixels on and stops a
   await dragBpm(page, -900);
   assert.equal(await lastPush(page, 'bpm'), 40);
   assert.ok((await pushesFor(page, 'bpm')).every(Number.isInteger));
+
+  // Zoomed, the pixels are the page's: at 60% 1.5 pixels of the screen are 2.5 of the page, 6 are 10.
+  await atZoom(page, 60, async () => {
+    await dragBpm(page, 1.5);
+    assert.equal(await lastPush(page, 'bpm'), 40);
+    await dragBpm(page, 6);
+    assert.equal(await lastPush(page, 'bpm'), 45);
+  });
   await page.close();
 });
 

@@ -312,11 +312,12 @@ TEST_F (HostedPage, KnobDragAndWheelMoveTheEnginesParameterAlongTheKnobsTravel)
     ASSERT_EQ (before, 20000.0f);
     const juce::String knob = "document.querySelector ('.knob[data-param=\"filterCutoff\"]')";
 
-    // Drag down by 110 pixels: half of a knob's travel.
-    ASSERT_TRUE (run ("const k = " + knob + "; if (! k) return false; const r = k.getBoundingClientRect();"
-                      " const x = r.left + r.width / 2, y = r.top + r.height / 2;"
+    // Drag down by 110 of the page's pixels, fewer on the screen at the fitted zoom: half of a knob's travel.
+    const auto zoom = zoomFactor();
+    ASSERT_TRUE (run ("const k = " + knob + "; if (! k) return false; const [x, y] = " + juce::String (kPointerPointOf)
+                      + " (k, 0.5, 0.5);"
                       " const ev = (type, dy) => k.dispatchEvent (new PointerEvent (type, { bubbles: true, pointerId: 7,"
-                      " button: 0, clientX: x, clientY: y + dy }));"
+                      " button: 0, clientX: x, clientY: y + dy * " + juce::String (zoom) + " }));"
                       " ev ('pointerdown', 0); for (let dy = 10; dy <= 110; dy += 10) ev ('pointermove', dy);"
                       " ev ('pointerup', 110); return true;"));
 
@@ -578,10 +579,10 @@ TEST_F (HostedPage, QuickFlickOfTheRealPointerOnTheTempoFieldCountsByItsDistance
     ASSERT_TRUE (xdotool ("mouseup 1"));
     ASSERT_TRUE (waitFor ("window.__flick.some (([type]) => type === 'pointerup')", 3s));
 
-    // Half a BPM per pixel of the move as the page saw it.
+    // Half a BPM per pixel of the page: the move as the page saw it, in screen pixels, over the zoom.
     const auto seen = evaluate ("window.__flick.filter (([type]) => type !== 'pointerup').map (([, y]) => y)");
     ASSERT_TRUE (seen.isArray() && seen.size() >= 2) << juce::JSON::toString (evaluate ("window.__flick"), true);
-    const auto dy = (double) seen[0] - (double) seen[seen.size() - 1];
+    const auto dy = ((double) seen[0] - (double) seen[seen.size() - 1]) / zoomFactor();
     ASSERT_GT (dy, 40.0);
     const auto expected = (float) std::floor (120.0 + dy * 0.5 + 0.5);
     EXPECT_TRUE (eventually ([&] { return value ("bpm") == expected; }, 3s)) << "engine " << value ("bpm") << " BPM, expected " << expected;
