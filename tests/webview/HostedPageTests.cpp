@@ -2,7 +2,8 @@
 // presets and menu act on the processor through the bridge, and what the processor holds when the editor
 // opens shows on the page. The page is driven with DOM events dispatched by script, as a user's input
 // arrives at its handlers, and, where the web engine's own input path decides (wheel, pointer capture,
-// keys), with real X input through xdotool; the processor is checked, and rendered, from the test thread.
+// keys, the pointer's coordinates under the page zoom), with real X input through xdotool; the processor is
+// checked, and rendered, from the test thread.
 #include "WebViewFixture.h"
 
 #include "PatchBay.h"
