@@ -96,7 +96,7 @@ function setParam(id, value, withHistory) {
 // CONTROLS
 // =====================================================================================================
 
-const KNOB_DRAG_PIXELS = 220;      // one full travel of a knob
+const KNOB_DRAG_PIXELS = 220;      // one full travel of a knob, in pixels of the page (pagePixels)
 const SLIDER_DRAG_PIXELS = 140;    // one full travel of a fader or wheel
 const WHEEL_NOTCH = 0.01;          // mouse-wheel notch as a share of the travel
 const WHEEL_NOTCH_FINE = 0.002;    // ... with Shift held
@@ -145,6 +145,29 @@ function normToValue(el, norm) {
 function drawnNorm(el, value) {
   const n = valueToNorm(el, value);
   return Number.isFinite(n) ? clamp(n, 0, 1) : 0;
+}
+
+// --- The pointer under the page zoom -----------------------------------------------------------------
+
+// Under the root's CSS zoom the pointer comes in viewport pixels, but boxes do not in every web engine:
+// chromium measures them in viewport pixels too, WebKitGTK in the zoomed page's own pixels (shifted by
+// the scroll in viewport pixels). The root element's own box maps the one onto the other: its width
+// against the viewport's is the scale, and its corner is where the scrolled document starts.
+function pointerInBoxSpace(e) {
+  const root = document.documentElement;
+  const box = root.getBoundingClientRect();
+  const scale = root.clientWidth > 0 && box.width > 0 ? box.width / root.clientWidth : 1;
+  return {
+    x: box.left + (e.clientX + window.scrollX) * scale,
+    y: box.top + (e.clientY + window.scrollY) * scale,
+  };
+}
+
+// A drag's length counted in the page's own pixels, which the zoom scales: a zoomed control's drag
+// shrinks or grows with the control.
+function pagePixels(pointerPixels) {
+  const zoom = parseFloat(getComputedStyle(document.documentElement).zoom);
+  return zoom > 0 ? pointerPixels / zoom : pointerPixels;
 }
 
 // --- Knob readouts and typed entry -------------------------------------------------------------------
@@ -425,7 +448,7 @@ function bindContinuousControl(el, id) {
 
   el.addEventListener('pointermove', (e) => {
     if (!drag) return;
-    const travel = clamp(drag.norm + (drag.y - e.clientY) / travelPixels, 0, 1);
+    const travel = clamp(drag.norm + pagePixels(drag.y - e.clientY) / travelPixels, 0, 1);
     setParam(id, normToValue(el, travel), false);
   });
 
@@ -563,8 +586,9 @@ function initXYPad() {
   const moveTo = (e) => {
     if (!params.xyPadOn) return;
     const rect = pad.getBoundingClientRect();
-    const nx = clamp((e.clientX - rect.left) / rect.width, 0, 1);
-    const ny = clamp(1 - (e.clientY - rect.top) / rect.height, 0, 1);
+    const at = pointerInBoxSpace(e);
+    const nx = clamp((at.x - rect.left) / rect.width, 0, 1);
+    const ny = clamp(1 - (at.y - rect.top) / rect.height, 0, 1);
     const idX = selX.value;
     const idY = selY.value;
     const cx = xyTargetControl(idX);
@@ -599,7 +623,7 @@ function initXYPad() {
 
 // --- Tempo field -----------------------------------------------------------------------------------------
 
-const BPM_DRAG_THRESHOLD = 3;      // pixels before a press on the field becomes a drag
+const BPM_DRAG_THRESHOLD = 3;      // pixels of the page before a press on the field becomes a drag
 const BPM_PER_PIXEL = 0.5;
 
 function storedTempo() {
@@ -629,7 +653,7 @@ function initBpmDisplay() {
 
   field.addEventListener('pointermove', (e) => {
     if (!drag) return;
-    const dy = drag.y - e.clientY;
+    const dy = pagePixels(drag.y - e.clientY);
     if (!drag.moved) {
       if (Math.abs(dy) < BPM_DRAG_THRESHOLD) return;
       drag.moved = true;
@@ -968,9 +992,10 @@ function bindKeyboardPointer(keyboard) {
     return key && keyboard.contains(key) ? key : null;
   };
 
-  const press = (key, clientY) => {
+  const press = (key, e) => {
     const rect = key.getBoundingClientRect();
-    const velocity = Math.min(1, Math.max(MIN_KEY_VELOCITY, (clientY - rect.top) / rect.height));
+    const y = pointerInBoxSpace(e).y;
+    const velocity = Math.min(1, Math.max(MIN_KEY_VELOCITY, (y - rect.top) / rect.height));
     currentNote = Number(key.dataset.note);
     holdNote(currentNote, 'pointer', velocity);
   };
@@ -987,7 +1012,7 @@ function bindKeyboardPointer(keyboard) {
     if (!key) return;
     release();
     pointer = e.pointerId;
-    press(key, e.clientY);
+    press(key, e);
     try { keyboard.setPointerCapture(e.pointerId); } catch (err) { /* leaving the keyboard ends the note */ }
   });
 
@@ -996,7 +1021,7 @@ function bindKeyboardPointer(keyboard) {
     const key = keyAt(document.elementFromPoint(e.clientX, e.clientY));
     if (!key || Number(key.dataset.note) === currentNote) return;
     release();
-    press(key, e.clientY);
+    press(key, e);
   });
 
   const end = (e) => {
@@ -2846,8 +2871,9 @@ function bindNodeGestures(node, svg, behaviour) {
     state.dragging = true;
     g.classList.add('active');
     try { g.setPointerCapture(e.pointerId); } catch (err) { /* the drag works while over the node */ }
-    state.startX = e.clientX;
-    state.startY = e.clientY;
+    const at = pointerInBoxSpace(e);
+    state.startX = at.x;
+    state.startY = at.y;
     behaviour.press(state);
     e.stopPropagation();
   });
@@ -2858,8 +2884,9 @@ function bindNodeGestures(node, svg, behaviour) {
     if (!(rect.width > 0 && rect.height > 0)) return;
     const view = svg.viewBox.baseVal;
     const k = e.shiftKey ? NODE_FINE_FACTOR : 1;
-    const dx = (e.clientX - state.startX) * view.width / rect.width * k;
-    const dy = (e.clientY - state.startY) * view.height / rect.height * k;
+    const at = pointerInBoxSpace(e);
+    const dx = (at.x - state.startX) * view.width / rect.width * k;
+    const dy = (at.y - state.startY) * view.height / rect.height * k;
     behaviour.move(state, dx, dy);
   });
 

@@ -160,6 +160,17 @@ export async function dragUp(page, locator, dy, steps = 8) {
   await page.mouse.up();
 }
 
+// Runs fn with the page zoomed to a level picked in its select, then picks 100% again: the choice is
+// remembered for every page the browser opens after this one.
+export async function atZoom(page, level, fn) {
+  await page.selectOption('#zoomSelect', String(level));
+  try {
+    return await fn();
+  } finally {
+    await page.selectOption('#zoomSelect', '100');
+  }
+}
+
 export async function ensureArtefactDir() {
   await mkdir(artefactDir, { recursive: true });
   return artefactDir;

@@ -3,7 +3,7 @@
 // preview voices in a plain browser.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage } from './harness.mjs';
+import { startBrowser, openPage, atZoom } from './harness.mjs';
 import { openHostedPage, allNativeCalls, clearNativeRecord, settle } from './fake-native.mjs';
 
 let env;
@@ -57,28 +57,32 @@ test('the keyboard has 33 white and 23 black keys from 36 to 91, each black key 
   await page.close();
 });
 
-test('a key strike plays the velocity of its height on the key: 0.3 in the top 30 per cent, 1.0 at the bottom edge', async () => {
+// [page zoom, note, share of the key's height where it is struck, velocity]
+const STRIKES = [
+  [100, 60, 0.02, 0.3], [100, 60, 0.25, 0.3], [100, 60, 0.6, 0.6], [100, 60, 0.999, 1],
+  [100, 61, 0.5, 0.5],            // measured on the black key's own height
+  [80, 60, 0.85, 0.85], [60, 61, 0.7, 0.7],
+];
+
+test('a key strike plays the velocity of its height on the key: 0.3 in the top 30 per cent, 1.0 at the bottom edge, at every zoom', async () => {
   const { page } = await openHostedPage(env, { replies: { isStandalone: true } });
-  const strike = async (note, share) => {
-    const b = await keyBox(page, note);
-    await page.mouse.move(b.x + b.width / 2, b.y + b.height * share);
-    await page.mouse.down();
-    await page.mouse.up();
-  };
-  await strike(60, 0.02);
-  await strike(60, 0.25);
-  await strike(60, 0.6);
-  await strike(60, 0.999);
-  await strike(61, 0.5);          // measured on the black key's own height
+  for (const [zoom, note, share] of STRIKES) {
+    await atZoom(page, zoom, async () => {
+      const b = await keyBox(page, note);
+      await page.mouse.move(b.x + b.width / 2, b.y + b.height * share);
+      await page.mouse.down();
+      await page.mouse.up();
+    });
+  }
   await settle(page);
   const ons = (await notes(page)).filter(([n]) => n === 'noteOn').map(([, a]) => a);
-  const expected = [[60, 0.3], [60, 0.3], [60, 0.6], [60, 1], [61, 0.5]];
-  assert.equal(ons.length, expected.length);
+  assert.equal(ons.length, STRIKES.length);
   ons.forEach(([note, vel], i) => {
-    assert.equal(note, expected[i][0]);
-    assert.ok(Math.abs(vel - expected[i][1]) < 0.02, `strike ${i}: velocity ${vel}, expected ${expected[i][1]}`);
+    const [zoom, expectedNote, , expected] = STRIKES[i];
+    assert.equal(note, expectedNote);
+    assert.ok(Math.abs(vel - expected) < 0.02, `strike ${i} at ${zoom}%: velocity ${vel}, expected ${expected}`);
   });
-  assert.equal((await notes(page)).filter(([n]) => n === 'noteOff').length, 5);
+  assert.equal((await notes(page)).filter(([n]) => n === 'noteOff').length, STRIKES.length);
   await page.close();
 });
 

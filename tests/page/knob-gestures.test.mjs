@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, knob, readout, knobInput, near,
+  startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, knob, readout, knobInput, near, atZoom,
 } from './harness.mjs';
 
 let env;
@@ -190,6 +190,14 @@ test('dragging a knob covers its whole range in 220 pixels, in its own travel ma
   await dragUp(page, knob(page, 'delayTime'), 22);
   near(await lastPush(page, 'delayTime'), 0.3 + 1.49 * 0.1, 1e-3, 'delay time');
   assert.equal(await readout(page, 'delayTime').textContent(), '449 ms');
+
+  // Zoomed, the drag counts the page's pixels: at 80% half a knob's travel is 88 pixels of the screen.
+  // (Zoomed, chromium rounds the pointer's position to a grid of about a hundredth of a pixel.)
+  await atZoom(page, 80, async () => {
+    await dragUp(page, knob(page, 'osc1Spread'), -400);
+    await dragUp(page, knob(page, 'osc1Spread'), 110 * 0.8);
+  });
+  near(await lastPush(page, 'osc1Spread'), 50, 0.01, 'spread after half the travel at 80%');
   await page.close();
 });
 

@@ -2,7 +2,7 @@
 // each writes the store in the page value form and reaches the native side through the bridge seam.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, mapTravel, knob, near } from './harness.mjs';
+import { startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, mapTravel, knob, near, atZoom } from './harness.mjs';
 import { GROUPS } from './panel-tables.mjs';
 
 let env;
@@ -236,6 +236,14 @@ test('XY pad: a drag follows the pointer, Y wins on a shared target, and an off 
   near(await lastPush(page, 'reverbMix'), 1, 1e-9, 'Y clamped at the top');
   assert.ok((await pushesFor(page, 'delayMix')).length >= 6, 'the drag moved the value along');
 
+  // Zoomed, the pad still reads the point under the pointer (to chromium's grid for a zoomed pointer).
+  await atZoom(page, 80, async () => {
+    const z = await padPoint(page, 0.3, 0.6);
+    await page.mouse.click(z.x, z.y);
+  });
+  near(await lastPush(page, 'delayMix'), 0.3, 1e-4, 'X at 80%');
+  near(await lastPush(page, 'reverbMix'), 0.6, 1e-4, 'Y at 80%');
+
   await page.selectOption('#xyTargetX', 'distMix');
   await page.selectOption('#xyTargetY', 'distMix');
   const c = await padPoint(page, 0.2, 0.8);
@@ -283,6 +291,14 @@ test('the tempo field drags at half a BPM per pixel from 3 pixels on and stops a
   await dragBpm(page, -900);
   assert.equal(await lastPush(page, 'bpm'), 40);
   assert.ok((await pushesFor(page, 'bpm')).every(Number.isInteger));
+
+  // Zoomed, the pixels are the page's: at 60% 1.5 pixels of the screen are 2.5 of the page, 6 are 10.
+  await atZoom(page, 60, async () => {
+    await dragBpm(page, 1.5);
+    assert.equal(await lastPush(page, 'bpm'), 40);
+    await dragBpm(page, 6);
+    assert.equal(await lastPush(page, 'bpm'), 45);
+  });
   await page.close();
 });
 

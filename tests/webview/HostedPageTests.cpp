@@ -2,7 +2,8 @@
 // presets and menu act on the processor through the bridge, and what the processor holds when the editor
 // opens shows on the page. The page is driven with DOM events dispatched by script, as a user's input
 // arrives at its handlers, and, where the web engine's own input path decides (wheel, pointer capture,
-// keys), with real X input through xdotool; the processor is checked, and rendered, from the test thread.
+// keys, the pointer's coordinates under the page zoom), with real X input through xdotool; the processor is
+// checked, and rendered, from the test thread.
 #include "WebViewFixture.h"
 
 #include "PatchBay.h"
@@ -24,6 +25,14 @@ namespace
     // The page's start-up has built the bridge, the Panic button and the whole keyboard.
     constexpr const char* kPageReady = "!!window.__vantBridge && !!document.getElementById ('vantPanicButton')"
                                        " && document.querySelectorAll ('#keyboard .wkey').length === 33";
+
+    // Where a point of an element lies for the pointer: a script function of (element, share of its width,
+    // share of its height) giving client coordinates. Under the page zoom WebKitGTK measures boxes in the
+    // zoomed page's own pixels, shifted by the scroll in screen pixels, while the pointer is in screen pixels.
+    constexpr const char* kPointerPointOf = "((el, fx, fy) => { const r = el.getBoundingClientRect();"
+                                            " const z = parseFloat (getComputedStyle (document.documentElement).zoom) || 1;"
+                                            " return [(r.left + r.width * fx + scrollX) * z - scrollX,"
+                                            " (r.top + r.height * fy + scrollY) * z - scrollY]; })";
 
     // The update service of the whole program: a loopback server that knows of no update unless a test
     // says otherwise, so every editor's check stays offline and ends at once. It must be in place before
@@ -117,6 +126,14 @@ namespace
     class HostedPage : public EditorInWebView
     {
     protected:
+        // A zoom level a test picks is remembered by the web view's storage: the next test opens fitted again.
+        void TearDown() override
+        {
+            if (editor != nullptr)
+                evaluate ("(() => { localStorage.removeItem ('vantZoomChoice'); return true; })()", false);
+            EditorInWebView::TearDown();
+        }
+
         void openPage()
         {
             openEditor();
@@ -173,10 +190,10 @@ namespace
         bool pressKey (int note, double heightShare = 0.9)
         {
             return run ("const key = document.querySelector ('#keyboard [data-note=\"" + juce::String (note) + "\"]');"
-                        " if (! key) return false; const r = key.getBoundingClientRect();"
+                        " if (! key) return false; const [x, y] = " + juce::String (kPointerPointOf) + " (key, 0.5, "
+                        + juce::String (heightShare) + ");"
                         " key.dispatchEvent (new PointerEvent ('pointerdown', { bubbles: true, pointerId: 1, button: 0,"
-                        " clientX: r.left + r.width / 2, clientY: r.top + r.height * " + juce::String (heightShare) + " }));"
-                        " return true;");
+                        " clientX: x, clientY: y })); return true;");
         }
 
         bool releaseKeyboard()
@@ -195,25 +212,40 @@ namespace
                 && process.getExitCode() == 0;
         }
 
-        // Puts the real pointer on an element, at the given share of its height: the element's page box
-        // under the page zoom, from the editor's place on the screen. True once the page sees it hovered.
-        bool pointAt (const juce::String& selector, double heightShare = 0.5)
+        // Puts the real pointer on a point of an element, given as shares of its width and height, from the
+        // editor's place on the screen.
+        bool moveTo (const juce::String& selector, double widthShare, double heightShare)
         {
-            const auto box = evaluate ("(() => { const el = document.querySelector (" + jsString (selector) + ");"
-                                       " if (! el) return null; const r = el.getBoundingClientRect();"
-                                       " const zoom = parseFloat (getComputedStyle (document.documentElement)"
-                                       ".getPropertyValue ('--ui-zoom')) || 1;"
-                                       " return [(r.left + r.width / 2) * zoom, (r.top + r.height * " + juce::String (heightShare)
-                                       + ") * zoom]; })()");
-            if (! box.isArray())
+            const auto point = evaluate ("(() => { const el = document.querySelector (" + jsString (selector) + ");"
+                                         " return el ? " + juce::String (kPointerPointOf) + " (el, " + juce::String (widthShare)
+                                         + ", " + juce::String (heightShare) + ") : null; })()");
+            if (! point.isArray())
                 return false;
             juce::Point<int> origin;
             onMessageThread ([&] { origin = editor->getScreenPosition(); });
-            const auto x = origin.x + juce::roundToInt ((double) box[0]);
-            const auto y = origin.y + juce::roundToInt ((double) box[1]);
-            return xdotool ("mousemove " + juce::String (x) + " " + juce::String (y))
+            return xdotool ("mousemove " + juce::String (origin.x + juce::roundToInt ((double) point[0])) + " "
+                            + juce::String (origin.y + juce::roundToInt ((double) point[1])));
+        }
+
+        // The same, at the middle of its width; true once the page sees the element hovered.
+        bool pointAt (const juce::String& selector, double heightShare = 0.5)
+        {
+            return moveTo (selector, 0.5, heightShare)
                 && waitFor ("document.querySelector (" + jsString (selector) + ").matches (':hover')", 3s);
         }
+
+        // Picks a level in the page's zoom select, as a user does.
+        bool chooseZoom (int level)
+        {
+            const auto text = jsString (juce::String (level));
+            return run ("const s = document.getElementById ('zoomSelect'); if (! s) return false; s.value = " + text + ";"
+                        " s.dispatchEvent (new Event ('change')); return s.value === " + text + ";");
+        }
+
+        int zoomLevel() { return evaluate ("parseInt (document.getElementById ('zoomSelect').value, 10)"); }
+
+        // The root's CSS zoom as a factor: screen pixels per pixel of the page.
+        double zoomFactor() { return evaluate ("parseFloat (getComputedStyle (document.documentElement).zoom) || 1"); }
 
         std::vector<float> render (int blocks)
         {
@@ -281,11 +313,12 @@ TEST_F (HostedPage, KnobDragAndWheelMoveTheEnginesParameterAlongTheKnobsTravel)
     ASSERT_EQ (before, 20000.0f);
     const juce::String knob = "document.querySelector ('.knob[data-param=\"filterCutoff\"]')";
 
-    // Drag down by 110 pixels: half of a knob's travel.
-    ASSERT_TRUE (run ("const k = " + knob + "; if (! k) return false; const r = k.getBoundingClientRect();"
-                      " const x = r.left + r.width / 2, y = r.top + r.height / 2;"
+    // Drag down by 110 of the page's pixels, fewer on the screen at the fitted zoom: half of a knob's travel.
+    const auto zoom = zoomFactor();
+    ASSERT_TRUE (run ("const k = " + knob + "; if (! k) return false; const [x, y] = " + juce::String (kPointerPointOf)
+                      + " (k, 0.5, 0.5);"
                       " const ev = (type, dy) => k.dispatchEvent (new PointerEvent (type, { bubbles: true, pointerId: 7,"
-                      " button: 0, clientX: x, clientY: y + dy }));"
+                      " button: 0, clientX: x, clientY: y + dy * " + juce::String (zoom) + " }));"
                       " ev ('pointerdown', 0); for (let dy = 10; dy <= 110; dy += 10) ev ('pointermove', dy);"
                       " ev ('pointerup', 110); return true;"));
 
@@ -547,10 +580,10 @@ TEST_F (HostedPage, QuickFlickOfTheRealPointerOnTheTempoFieldCountsByItsDistance
     ASSERT_TRUE (xdotool ("mouseup 1"));
     ASSERT_TRUE (waitFor ("window.__flick.some (([type]) => type === 'pointerup')", 3s));
 
-    // Half a BPM per pixel of the move as the page saw it.
+    // Half a BPM per pixel of the page: the move as the page saw it, in screen pixels, over the zoom.
     const auto seen = evaluate ("window.__flick.filter (([type]) => type !== 'pointerup').map (([, y]) => y)");
     ASSERT_TRUE (seen.isArray() && seen.size() >= 2) << juce::JSON::toString (evaluate ("window.__flick"), true);
-    const auto dy = (double) seen[0] - (double) seen[seen.size() - 1];
+    const auto dy = ((double) seen[0] - (double) seen[seen.size() - 1]) / zoomFactor();
     ASSERT_GT (dy, 40.0);
     const auto expected = (float) std::floor (120.0 + dy * 0.5 + 0.5);
     EXPECT_TRUE (eventually ([&] { return value ("bpm") == expected; }, 3s)) << "engine " << value ("bpm") << " BPM, expected " << expected;
@@ -607,4 +640,103 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
         EXPECT_EQ (counter.offs.load(), 1);
     }
     onMessageThread ([&] { processor->keyboardState.removeListener (&counter); });
+}
+
+TEST_F (HostedPage, RealPressOnAKeyPlaysTheVelocityOfWhereItStrikesTheKeyAtEveryZoom)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    // The editor is 1200 px tall on this screen: the page fits itself into it at 80 %.
+    ASSERT_EQ (zoomLevel(), 80);
+
+    struct Case { int zoom; int note; double share; };
+    const Case cases[] = {
+        { 80, 60, 0.85 },
+        { 80, 61, 0.6 },    // a black key, measured on its own height
+        { 60, 64, 0.5 },
+        { 120, 60, 0.7 },   // taller than the window: scrolled down to the keys
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " %, note " + juce::String (c.note) + " at " + juce::String (c.share));
+        ASSERT_TRUE (chooseZoom (c.zoom));
+        ASSERT_TRUE (run ("window.scrollTo (0, document.documentElement.scrollHeight); return true;"));
+        ASSERT_TRUE (pointAt ("#keyboard [data-note=\"" + juce::String (c.note) + "\"]", c.share)) << "the pointer is not on the key";
+
+        ASSERT_TRUE (xdotool ("mousedown 1"));
+        ASSERT_TRUE (eventually ([&] { return noteHeld (c.note); })) << "the press did not reach the processor";
+        render (1);
+        const auto voice = std::find_if (processor->voices.begin(), processor->voices.end(),
+                                         [&] (const Voice& v) { return v.active && v.gate && v.note == c.note; });
+        ASSERT_NE (voice, processor->voices.end());
+        EXPECT_NEAR (voice->velocity, c.share, 0.015);
+        ASSERT_TRUE (xdotool ("mouseup 1"));
+        EXPECT_TRUE (eventually ([&] { return ! noteHeld (c.note); }));
+        render (1);   // the release lands before the next press, which would otherwise glide (mono)
+    }
+}
+
+TEST_F (HostedPage, RealPointerOnTheXYPadSetsItsTargetsWhereItPoints)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_EQ (zoomLevel(), 80);
+
+    // X drives chorus depth and Y flanger depth, both 0..1 along their knobs' linear travel. Points are
+    // shares of the pad's width from the left and of its height from the top; a drag ends at the second.
+    struct Case { int zoom; double pressX, pressY, dragX, dragY; };
+    const Case cases[] = {
+        { 80, 0.25, 0.25, 0.8, 0.6 },
+        { 60, 0.6, 0.3, 0.15, 0.9 },
+    };
+    const auto reaches = [this] (double x, double y)
+    {
+        return eventually ([&] { return std::abs (value ("chorusDepth") - x) < 0.01 && std::abs (value ("flangerDepth") - (1.0 - y)) < 0.01; }, 3s);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " %");
+        ASSERT_TRUE (chooseZoom (c.zoom));
+        ASSERT_TRUE (moveTo ("#modFxXY", c.pressX, c.pressY));
+        ASSERT_TRUE (xdotool ("mousedown 1"));
+        EXPECT_TRUE (reaches (c.pressX, c.pressY)) << "engine X " << value ("chorusDepth") << ", Y " << value ("flangerDepth");
+        ASSERT_TRUE (moveTo ("#modFxXY", c.dragX, c.dragY));
+        EXPECT_TRUE (reaches (c.dragX, c.dragY)) << "engine X " << value ("chorusDepth") << ", Y " << value ("flangerDepth");
+        ASSERT_TRUE (xdotool ("mouseup 1"));
+    }
+}
+
+TEST_F (HostedPage, GraphNodesDraggedByTheRealPointerFollowIt)
+{
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_EQ (zoomLevel(), 80);
+
+    // Across the graph's whole width lie log2 (1000) octaves; half its height is 24 dB of gain on the EQ
+    // and the whole resonance range on the distortion filter.
+    struct Case { const char* graph; const char* node; const char* freq; const char* vertical; double halfHeight; };
+    const Case cases[] = {
+        { "#eqGraph", "#eqGraph .eq-node.band-1", "eqLowMidFreq", "eqLowMidGain", 24.0 },
+        { "#distFilterGraph", "#distFilterGraph .dist-filter-node", "distFilterFreq", "distFilterRes", 10.0 },
+    };
+    constexpr int right = 60, up = 30;   // screen pixels
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.node);
+        const auto size = evaluate ("(() => { const r = document.querySelector (" + jsString (juce::String (c.graph) + " svg")
+                                    + ").getBoundingClientRect(); return [r.width, r.height]; })()");
+        ASSERT_TRUE (size.isArray());
+        const auto zoom = zoomFactor();
+        const auto width = (double) size[0] * zoom, height = (double) size[1] * zoom;
+        const auto startFreq = value (c.freq), startVertical = value (c.vertical);
+
+        ASSERT_TRUE (pointAt (juce::String (c.node) + " .eq-node-dot")) << "the pointer is not on the node";
+        ASSERT_TRUE (xdotool ("mousedown 1"));
+        ASSERT_TRUE (xdotool ("mousemove_relative -- " + juce::String (right) + " " + juce::String (-up)));
+        ASSERT_TRUE (xdotool ("mouseup 1"));
+
+        const auto freq = startFreq * std::pow (2.0, right / width * std::log2 (1000.0));
+        const auto vertical = startVertical + up / (height / 2.0) * c.halfHeight;
+        EXPECT_TRUE (eventually ([&] { return std::abs (value (c.freq) - freq) < juce::jmax (0.6, freq * 1.0e-4)
+                                           && std::abs (value (c.vertical) - vertical) < 0.01; }, 3s))
+            << c.freq << " " << value (c.freq) << ", expected " << freq << "; "
+            << c.vertical << " " << value (c.vertical) << ", expected " << vertical;
+    }
 }
