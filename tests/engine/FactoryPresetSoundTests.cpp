@@ -89,6 +89,12 @@ template <typename Tweak>
 Take play (const FactoryPreset& preset, const std::vector<int>& notes, Tweak&& tweak)
 {
     ProcessorDriver driver;
+    // Noise, the random arpeggio and the random LFO seed themselves from the clock; fixed seeds make every
+    // take of a preset the same, so a bound holds for the sound itself and not for a lucky draw of noise.
+    for (size_t v = 0; v < driver.processor.voices.size(); ++v)
+        driver.processor.voices[v].noiseRandom.setSeed ((juce::int64) (v + 1));
+    driver.processor.arpeggiator.random.setSeed (11);
+    driver.processor.lfoRandom.setSeed (12);
     loadPreset (driver, preset);
     tweak (driver);
     Take take;
