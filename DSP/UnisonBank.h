@@ -2,10 +2,12 @@
 
 #include "Oscillator.h"
 
-// The sixteen sub-voices of one oscillator bank laid out lane by lane, so that one sample of the whole bank is a
-// fixed-size loop the compiler turns into vector code. Each lane does exactly the float operations of
-// Oscillator::step; lanes at or above the unison count are computed but not committed, so they keep their state.
-// The voice loads its Oscillator array into a bank at the start of a block and stores it back at the end.
+// The sixteen sub-voices of one oscillator bank laid out lane by lane, so that one sample of the bank is a
+// fixed-size loop the compiler turns into vector code. Only the lanes the unison count needs are stepped, in a
+// width of 1, 4, 8 or 16 (one scalar, one SSE vector, one AVX2 vector, all sixteen), so the cost follows the count.
+// Each lane does exactly the float operations of Oscillator::step; lanes of the width at or above the count are
+// computed but not committed, so they keep their state. The voice loads its Oscillator array into a bank at the
+// start of a block and stores it back at the end.
 inline constexpr int kMaxUnison = 16;
 
 struct UnisonBank
@@ -19,11 +21,15 @@ struct UnisonBank
     alignas (32) float ratio[Lanes] {};   // unison detune ratio per lane
     alignas (32) float live[Lanes] {};    // 1 for the stepped lanes 0 .. count - 1, else 0
     int count = 1;                        // lanes 0 .. count - 1 are stepped
+    int width = 1;                        // lanes 0 .. width - 1 are computed
     float sampleRate = 44100.0f;
+
+    static int widthFor (int count) noexcept { return count <= 1 ? 1 : count <= 4 ? 4 : count <= 8 ? 8 : Lanes; }
 
     void load (const Oscillator (&oscillators)[Lanes], int newCount) noexcept
     {
         count = newCount;
+        width = widthFor (newCount);
         for (int i = 0; i < Lanes; ++i)
             live[i] = i < newCount ? 1.0f : 0.0f;
         sampleRate = (float) oscillators[0].sampleRate;
