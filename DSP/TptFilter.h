@@ -63,6 +63,17 @@ struct TptFilter
 
     float getGain() const noexcept { return g; }
     float getH() const noexcept { return h; }
+    float getDamping() const noexcept { return R2; } // 1 / resonance, as the equations use it
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // The two integrator states, for running the filter elsewhere (in a lane of VoiceFilterLanes) and back.
+    float getState1() const noexcept { return s1; }
+    float getState2() const noexcept { return s2; }
+    void setState (float newS1, float newS2) noexcept
+    {
+        s1 = newS1;
+        s2 = newS2;
+    }
 
     // Takes a cutoff with the coefficients worked out ahead for it (gainFor (hz), then hFor of that).
     void setCoefficients (float hz, float gain, float hGain) noexcept

@@ -1,9 +1,10 @@
 #include "Voice.h"
 
-#include "FastMath.h"
+#include "VoiceFilterLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 float unisonDetuneRatio (int index, int count, float spreadCents) noexcept
 {
@@ -172,86 +173,11 @@ void setResonance (TptFilter& filter, float resonance)
         filter.setResonance (resonance);
 }
 
-// The voice renders in chunks: oscillators, mixer and envelopes for every sample of a chunk first, then the
-// filter over the chunk, then the amplifier. Each sample meets the very operations of one-at-a-time rendering;
-// only the order across samples changes, so the filter's coefficient work (a tangent and a division per moving
-// cutoff) and its shaper's exponential no longer wait on the oscillators or on each other.
+// The voices render in chunks: oscillators, mixer and envelopes for every sample of a chunk first, voice by
+// voice, then the filter of all the voices together over the chunk, then the amplifiers. Each sample meets the
+// operations of one-at-a-time rendering; only the order across samples and voices changes.
 constexpr int kChunk = 32;
-
-// One filter's cutoff and coefficients as a chunk moves the cutoff: taken anew only when the cutoff changes, as
-// setting it sample by sample would, and handed back to the filter at the chunk's end.
-struct CutoffTrack
-{
-    explicit CutoffTrack (const TptFilter& filter) noexcept
-        : hz (filter.getCutoffFrequency()), gain (filter.getGain()), h (filter.getH()) {}
-
-    bool moves (float to) const noexcept { return ! juce::exactlyEqual (hz, to); }
-
-    void take (const TptFilter& filter, float to, float newGain) noexcept
-    {
-        hz = to;
-        gain = newGain;
-        h = filter.hFor (newGain);
-    }
-
-    void commit (TptFilter& filter) const noexcept { filter.setCoefficients (hz, gain, h); }
-
-    float hz, gain, h;
-};
-
-// The two lowpass stages with the shaper between them over a chunk, coefficients first; both stages share the
-// cutoff's tangent.
-void lowpassChunk (TptFilter& first, TptFilter& second, float* x, const float* cutoffs, int n) noexcept
-{
-    float gains1[kChunk], hs1[kChunk], gains2[kChunk], hs2[kChunk];
-    CutoffTrack track1 (first), track2 (second);
-    for (int i = 0; i < n; ++i)
-    {
-        const float hz = cutoffs[i];
-        const bool firstMoves = track1.moves (hz);
-        const bool secondMoves = track2.moves (hz);
-        if (firstMoves || secondMoves)
-        {
-            const float gain = first.gainFor (hz);
-            if (firstMoves)
-                track1.take (first, hz, gain);
-            if (secondMoves)
-                track2.take (second, hz, gain);
-        }
-        gains1[i] = track1.gain;
-        hs1[i] = track1.h;
-        gains2[i] = track2.gain;
-        hs2[i] = track2.h;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float shaped = 0.85f * smoothTanh (1.4f * first.processSample (x[i], gains1[i], hs1[i]));
-        x[i] = second.processSample (shaped, gains2[i], hs2[i]);
-    }
-
-    track1.commit (first);
-    track2.commit (second);
-}
-
-// The band-pass or high-pass filter over a chunk, coefficients first as above.
-void modeFilterChunk (TptFilter& filter, float* x, const float* cutoffs, int n, float scale) noexcept
-{
-    float gains[kChunk], hs[kChunk];
-    CutoffTrack track (filter);
-    for (int i = 0; i < n; ++i)
-    {
-        if (track.moves (cutoffs[i]))
-            track.take (filter, cutoffs[i], filter.gainFor (cutoffs[i]));
-        gains[i] = track.gain;
-        hs[i] = track.h;
-    }
-
-    for (int i = 0; i < n; ++i)
-        x[i] = filter.processSample (x[i], gains[i], hs[i]) * scale;
-
-    track.commit (filter);
-}
+constexpr int kLanes = VoiceFilterLanes::kLanes;
 
 // The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row
 // is two vector operations). Summing value x weight over the sources in index order gives each slot exactly the
@@ -262,6 +188,7 @@ struct PatchWeights
 
     alignas (16) float weights[kNumPatchSources][kColumns] {};
     bool routed[kNumPatchDestinations] {};
+    bool sourceUsed[kNumPatchSources] {};
     bool anyRouted = false;
 
     explicit PatchWeights (std::uint64_t mask) noexcept
@@ -272,7 +199,7 @@ struct PatchWeights
                 if (routing.routes[s][d])
                 {
                     weights[s][d] = 1.0f;
-                    routed[d] = anyRouted = true;
+                    routed[d] = sourceUsed[s] = anyRouted = true;
                 }
     }
 
@@ -289,178 +216,196 @@ struct PatchWeights
             sums[d] = total[d];
     }
 };
-} // namespace
 
-void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
-                    const float* lfo1, const float* lfo2, std::uint64_t routingMask,
-                    const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut)
+// What one render call reads from the parameters, once for all the voices it renders.
+struct BlockSettings
 {
-    if (! active)
+    explicit BlockSettings (const VoiceParams& params, std::uint64_t routingMask) noexcept : patch (routingMask)
     {
-        if (sourcesOut != nullptr)
-            writeIdleSources (numSamples, sourcesOut);
-        return;
-    }
+        // Pitch factors.
+        const float bendRange = params.pitchBendRange != nullptr ? std::clamp (params.pitchBendRange->load(), 0.0f, 24.0f) : 2.0f;
+        const float bend = std::clamp (loadOr (params.midiPitchBend, 0.0f) + loadOr (params.pitchWheel, 0.0f), -1.0f, 1.0f);
+        const float masterTune = loadOr (params.masterTune, 0.0f);
+        const float shared = std::pow (2.0f, bend * bendRange / 12.0f) * std::pow (2.0f, masterTune / 12.0f);
+        ratio1 = std::pow (2.0f, loadParam (params.osc1Octave)) * shared
+                 * std::pow (2.0f, loadParam (params.osc1Tune) / 12.0f)
+                 * std::pow (2.0f, loadParam (params.osc1Detune) / 1200.0f);
+        ratio2 = std::pow (2.0f, loadParam (params.osc2Octave)) * shared
+                 * std::pow (2.0f, loadParam (params.osc2Tune) / 12.0f)
+                 * std::pow (2.0f, loadParam (params.osc2Detune) / 1200.0f);
+        subRatio = std::pow (2.0f, loadParam (params.subOctave));
 
-    // Pitch factors for the whole block.
-    const float bendRange = params.pitchBendRange != nullptr ? std::clamp (params.pitchBendRange->load(), 0.0f, 24.0f) : 2.0f;
-    const float bend = std::clamp (loadOr (params.midiPitchBend, 0.0f) + loadOr (params.pitchWheel, 0.0f), -1.0f, 1.0f);
-    const float masterTune = loadOr (params.masterTune, 0.0f);
-    const float shared = std::pow (2.0f, bend * bendRange / 12.0f) * std::pow (2.0f, masterTune / 12.0f);
-    const float ratio1 = std::pow (2.0f, loadParam (params.osc1Octave)) * shared
-                         * std::pow (2.0f, loadParam (params.osc1Tune) / 12.0f)
-                         * std::pow (2.0f, loadParam (params.osc1Detune) / 1200.0f);
-    const float ratio2 = std::pow (2.0f, loadParam (params.osc2Octave)) * shared
-                         * std::pow (2.0f, loadParam (params.osc2Tune) / 12.0f)
-                         * std::pow (2.0f, loadParam (params.osc2Detune) / 1200.0f);
-    const float subRatio = std::pow (2.0f, loadParam (params.subOctave));
-
-    const int count1 = unisonCount (loadParam (params.osc1Voices));
-    const int count2 = unisonCount (loadParam (params.osc2Voices));
-    const float spread1 = loadParam (params.osc1Spread);
-    const float spread2 = loadParam (params.osc2Spread);
-    const float rootCount1 = std::sqrt ((float) count1);
-    const float rootCount2 = std::sqrt ((float) count2);
-
-    const Waveform wave1 = waveformFromIndex (choiceIndex (loadParam (params.osc1Wave)));
-    const Waveform wave2 = waveformFromIndex (choiceIndex (loadParam (params.osc2Wave)));
-    const Waveform subWave = waveformFromIndex (kSubWaveTable[std::clamp (choiceIndex (loadParam (params.subWave)), 0, 2)]);
-    const int noiseColour = choiceIndex (loadParam (params.noiseColor));
-
-    UnisonBank bank1, bank2;
-    bank1.load (osc1Unison, count1);
-    bank2.load (osc2Unison, count2);
-    for (int i = 0; i < kMaxUnison; ++i)
-    {
-        bank1.ratio[i] = i < count1 ? unisonDetuneRatio (i, count1, spread1) : 1.0f;
-        bank2.ratio[i] = i < count2 ? unisonDetuneRatio (i, count2, spread2) : 1.0f;
-    }
-
-    // Mixer and amplifier.
-    const float mix1 = isOn (loadParam (params.osc1On)) ? loadParam (params.mixOsc1) / 10.0f : 0.0f;
-    const float mix2 = isOn (loadParam (params.osc2On)) ? loadParam (params.mixOsc2) / 10.0f : 0.0f;
-    const bool subNoiseOn = isOn (loadParam (params.subNoiseOn));
-    const float mixSub = subNoiseOn ? loadParam (params.mixSub) / 10.0f : 0.0f;
-    const float mixNoise = subNoiseOn ? loadParam (params.mixNoise) / 10.0f : 0.0f;
-    const float masterVolume = loadParam (params.masterVolume);
-    const float masterGain = masterVolume > -24.0f ? std::pow (10.0f, masterVolume / 20.0f) : 0.0f;
-
-    // Filter.
-    const bool filterOn = isOn (loadParam (params.filterOn));
-    const int filterMode = choiceIndex (loadParam (params.filterMode));
-    const float resonanceFraction = loadParam (params.filterResonance) / 10.0f;
-    const float q = kMinFilterQ + 27.2929f * (resonanceFraction * resonanceFraction);
-    const bool lowpass = filterMode == (int) FilterMode::lowpass;
-    if (filterOn && ! lowpass)
-    {
-        modeFilter.setType (filterMode == (int) FilterMode::bandpass ? TptFilter::Type::bandpass
-                                                                     : TptFilter::Type::highpass);
-        setResonance (modeFilter, q);
-    }
-    if (filterOn && lowpass)
-    {
-        setResonance (lowpassStage1, 0.5f);
-        setResonance (lowpassStage2, q);
-    }
-    const float bandpassScale = filterMode == (int) FilterMode::bandpass ? 1.0f / q : 1.0f;
-    // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
-    const float cutoffCeiling = std::min (20000.0f, 0.49f * (float) sampleRate);
-
-    // Patch bay: the mask expanded once; the slot sums are formed once per sample, only when something is routed.
-    const PatchWeights patch (routingMask);
-    float sourceValues[kNumPatchSources] {};
-    float slotSums[kNumPatchDestinations] {};
-    const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
-    const auto sumRoutedSources = [&slotSums] (int slot) noexcept { return slotSums[slot]; };
-
-    const float trigStep = 1.0f / (kTrigPulseSeconds * (float) sampleRate);
-    const float keyboard = (float) (note - 60) / 24.0f;
-
-    float* left = output.getWritePointer (0);
-    float* right = output.getWritePointer (1);
-
-    float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
-
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
-    {
-        const int chunkLength = std::min (kChunk, numSamples - chunkStart);
-        float mixed[kChunk], cutoffs[kChunk], amplitudes[kChunk];
-
-        for (int i = 0; i < chunkLength; ++i)
+        count1 = unisonCount (loadParam (params.osc1Voices));
+        count2 = unisonCount (loadParam (params.osc2Voices));
+        const float spread1 = loadParam (params.osc1Spread);
+        const float spread2 = loadParam (params.osc2Spread);
+        rootCount1 = std::sqrt ((float) count1);
+        rootCount2 = std::sqrt ((float) count2);
+        for (int i = 0; i < kMaxUnison; ++i)
         {
-            const int v = chunkStart + i;
+            detune1[i] = i < count1 ? unisonDetuneRatio (i, count1, spread1) : 1.0f;
+            detune2[i] = i < count2 ? unisonDetuneRatio (i, count2, spread2) : 1.0f;
+        }
+
+        wave1 = waveformFromIndex (choiceIndex (loadParam (params.osc1Wave)));
+        wave2 = waveformFromIndex (choiceIndex (loadParam (params.osc2Wave)));
+        subWave = waveformFromIndex (kSubWaveTable[std::clamp (choiceIndex (loadParam (params.subWave)), 0, 2)]);
+        noiseColour = choiceIndex (loadParam (params.noiseColor));
+
+        // Mixer and amplifier.
+        mix1 = isOn (loadParam (params.osc1On)) ? loadParam (params.mixOsc1) / 10.0f : 0.0f;
+        mix2 = isOn (loadParam (params.osc2On)) ? loadParam (params.mixOsc2) / 10.0f : 0.0f;
+        const bool subNoiseOn = isOn (loadParam (params.subNoiseOn));
+        mixSub = subNoiseOn ? loadParam (params.mixSub) / 10.0f : 0.0f;
+        mixNoise = subNoiseOn ? loadParam (params.mixNoise) / 10.0f : 0.0f;
+        const float masterVolume = loadParam (params.masterVolume);
+        masterGain = masterVolume > -24.0f ? std::pow (10.0f, masterVolume / 20.0f) : 0.0f;
+
+        // Filter.
+        filterOn = isOn (loadParam (params.filterOn));
+        const int filterMode = choiceIndex (loadParam (params.filterMode));
+        const float resonanceFraction = loadParam (params.filterResonance) / 10.0f;
+        q = kMinFilterQ + 27.2929f * (resonanceFraction * resonanceFraction);
+        lowpass = filterMode == (int) FilterMode::lowpass;
+        bandpass = filterMode == (int) FilterMode::bandpass;
+        bandpassScale = bandpass ? 1.0f / q : 1.0f;
+    }
+
+    float ratio1, ratio2, subRatio;
+    int count1, count2;
+    float rootCount1, rootCount2;
+    float detune1[kMaxUnison], detune2[kMaxUnison];
+    Waveform wave1, wave2, subWave;
+    int noiseColour;
+    float mix1, mix2, mixSub, mixNoise, masterGain;
+    bool filterOn, lowpass, bandpass;
+    float q, bandpassScale;
+    PatchWeights patch;
+};
+
+// One active voice through one render call: its oscillator banks taken out of the voice for the call, and the
+// sources it reads and publishes.
+struct VoicePass
+{
+    VoicePass (Voice& v, const BlockSettings& settings, const ModSourcePointers* in, ModSourcePointers* out) noexcept
+        : voice (v), block (settings), sourcesIn (in), sourcesOut (out)
+    {
+        bank1.load (voice.osc1Unison, block.count1);
+        bank2.load (voice.osc2Unison, block.count2);
+        std::copy (std::begin (block.detune1), std::end (block.detune1), std::begin (bank1.ratio));
+        std::copy (std::begin (block.detune2), std::end (block.detune2), std::begin (bank2.ratio));
+
+        trigStep = 1.0f / (kTrigPulseSeconds * (float) voice.sampleRate);
+        keyboard = (float) (voice.note - 60) / 24.0f;
+        // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
+        cutoffCeiling = std::min (20000.0f, 0.49f * (float) voice.sampleRate);
+
+        // The sub and the noise run only when something hears them: the mixer, a patch route or a published buffer.
+        const auto published = [out] (int source) { return out != nullptr && out->buffers[source - ModSourcePointers::kFirstSource] != nullptr; };
+        runSub = ! juce::exactlyEqual (block.mixSub, 0.0f) || block.patch.sourceUsed[kPatchSub] || published (kPatchSub);
+        runNoise = ! juce::exactlyEqual (block.mixNoise, 0.0f) || block.patch.sourceUsed[kPatchNoise] || published (kPatchNoise);
+    }
+
+    ~VoicePass()
+    {
+        bank1.store (voice.osc1Unison);
+        bank2.store (voice.osc2Unison);
+        if (voice.ampEnv.isIdle())
+            voice.active = false;
+    }
+
+    // Sample s up to the filter: the mixer's signal, the cutoff and the amplitude, each written into this
+    // voice's lane of row `row`.
+    VANTARO_LANES_INLINE void renderSample (const VoiceParams& params, const float* lfo1, const float* lfo2, int s, int row,
+                                            float* mixed, float* cutoffs, float* amplitudes) noexcept
+    {
+        const auto& patch = block.patch;
+        const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
+        const auto sumRoutedSources = [this] (int slot) noexcept { return slotSums[slot]; };
+        auto& v = voice;
+        const int k = row * kLanes + lane;
+
+        {
             // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
-            sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[v] : 0.0f;
-            sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[v] : 0.0f;
-            sourceValues[kPatchEnvOut] = ampEnv.isIdle() ? 0.0f : ampEnv.level;
-            sourceValues[kPatchEgOut] = filterEnv.isIdle() ? 0.0f : filterEnv.level;
-            sourceValues[kPatchOsc1] = lastOsc1Out;
-            sourceValues[kPatchOsc2] = lastOsc2Out;
-            sourceValues[kPatchSub] = lastSubOut;
-            sourceValues[kPatchNoise] = lastNoiseOut;
-            sourceValues[kPatchGate] = gate ? 1.0f : 0.0f;
-            sourceValues[kPatchTrig] = trigLevel;
-            sourceValues[kPatchVel] = velocity;
-            sourceValues[kPatchKybd] = keyboard;
-            if (sourcesIn != nullptr)
-                for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
-                    if (const float* buffer = sourcesIn->buffers[s])
-                        sourceValues[ModSourcePointers::kFirstSource + s] = buffer[v];
             if (patch.anyRouted)
+            {
+                sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
+                sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
+                sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
+                sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
+                sourceValues[kPatchOsc1] = v.lastOsc1Out;
+                sourceValues[kPatchOsc2] = v.lastOsc2Out;
+                sourceValues[kPatchSub] = v.lastSubOut;
+                sourceValues[kPatchNoise] = v.lastNoiseOut;
+                sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
+                sourceValues[kPatchTrig] = v.trigLevel;
+                sourceValues[kPatchVel] = v.velocity;
+                sourceValues[kPatchKybd] = keyboard;
+                if (sourcesIn != nullptr)
+                    for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                        if (const float* buffer = sourcesIn->buffers[b])
+                            sourceValues[ModSourcePointers::kFirstSource + b] = buffer[s];
                 patch.sum (sourceValues, slotSums);
+            }
 
             // 2. Glide, linear in Hz, landing exactly on the target.
-            if (glideSamplesLeft > 0)
+            if (v.glideSamplesLeft > 0)
             {
-                currentFrequency += glideStep;
-                if (--glideSamplesLeft == 0)
-                    currentFrequency = targetFrequency;
+                v.currentFrequency += v.glideStep;
+                if (--v.glideSamplesLeft == 0)
+                    v.currentFrequency = v.targetFrequency;
             }
 
             // 3. Pitch envelope.
-            pitchEnv.getNextSample();
+            v.pitchEnv.getNextSample();
             float envelopeRatio = 1.0f;
             if (isOn (params.pitchEnvOn->load()))
             {
-                if (v == 0 || ! juce::exactlyEqual (pitchEnv.level, pitchLevel))
+                if (! pitchRatioKnown || ! juce::exactlyEqual (v.pitchEnv.level, pitchLevel))
                 {
-                    pitchLevel = pitchEnv.level;
+                    pitchLevel = v.pitchEnv.level;
                     pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+                    pitchRatioKnown = true;
                 }
                 envelopeRatio = pitchRatio;
             }
 
             // 4. Frequencies.
-            const float base = envelopeRatio * currentFrequency;
-            float hz1 = base * ratio1;
+            const float base = envelopeRatio * v.currentFrequency;
+            float hz1 = base * block.ratio1;
             if (isDestinationRouted (kPatchPitch1))
                 hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
-            float hz2 = base * ratio2;
+            float hz2 = base * block.ratio2;
             if (isDestinationRouted (kPatchPitch2))
                 hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
-            const float subHz = base * ratio1 * subRatio;
 
             // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
             float fmSource = 0.0f, unusedFirst = 0.0f;
-            const float sum1 = bank1.step (hz1, wave1, false, fmSource);
+            const float sum1 = bank1.step (hz1, block.wave1, false, fmSource);
             const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
             const float fmAmount = params.fmAmount->load();
             if (fmAmount > 0.0f)
                 hz2 += fmAmount * fmSource * kFmHzPerUnit;
-            const float sum2 = bank2.step (hz2, wave2, sync, unusedFirst);
+            const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
 
-            // 8.-10. Sub, noise, bank outputs.
-            const float sub = subOsc.step (subHz, subWave);
-            const float noise = nextNoiseSample (noiseColour);
-            const float out1 = sum1 / rootCount1;
-            const float out2 = sum2 / rootCount2;
-            lastOsc1Out = out1;
-            lastOsc2Out = out2;
-            lastSubOut = sub;
-            lastNoiseOut = noise;
+            // 8.-10. Sub, noise (each only when heard), bank outputs.
+            if (runSub)
+                v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
+            if (runNoise)
+                v.lastNoiseOut = v.nextNoiseSample (block.noiseColour);
+            const float sub = v.lastSubOut;
+            const float noise = v.lastNoiseOut;
+            const float out1 = sum1 / block.rootCount1;
+            const float out2 = sum2 / block.rootCount2;
+            v.lastOsc1Out = out1;
+            v.lastOsc2Out = out2;
 
             // 11. Mixer; ring modulation ignores the oscillator switches and levels.
-            float x = out2 * mix2 + out1 * mix1 + sub * mixSub + noise * mixNoise;
+            float x = out2 * block.mix2 + out1 * block.mix1;
+            if (runSub)
+                x += sub * block.mixSub;
+            if (runNoise)
+                x += noise * block.mixNoise;
             const float ring = params.ringModMix->load() / 10.0f;
             if (ring > 0.0f)
                 x += out2 * out1 * ring;
@@ -468,54 +413,175 @@ void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const Voic
                 x += sumRoutedSources (kPatchMixIn);
 
             // 12. Cutoff from the knob, the filter envelope and MOD3.
-            filterEnv.getNextSample();
+            v.filterEnv.getNextSample();
             const float cutoffKnob = params.filterCutoff->load();
-            float cutoff = filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+            float cutoff = v.filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
             if (isDestinationRouted (kPatchMod3))
                 cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
-            cutoffs[i] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
-            mixed[i] = x;
+            cutoffs[k] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
+            mixed[k] = x;
 
-            // 13. The filter runs over the chunk below; 14. the amplifier's level.
-            ampEnv.getNextSample();
-            float amplitude = ampEnv.level;
+            // 13. The filter runs over the chunk afterwards; 14. the amplifier's level.
+            v.ampEnv.getNextSample();
+            float amplitude = v.ampEnv.level;
             if (isDestinationRouted (kPatchMod4))
                 amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
-            amplitudes[i] = amplitude;
+            amplitudes[k] = amplitude;
 
             // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
             if (sourcesOut != nullptr)
             {
-                const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, gate ? 1.0f : 0.0f,
-                                                                          trigLevel, velocity, keyboard };
-                for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
-                    if (float* buffer = sourcesOut->buffers[s])
-                        buffer[v] = published[s];
+                const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, v.gate ? 1.0f : 0.0f,
+                                                                          v.trigLevel, v.velocity, keyboard };
+                for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                    if (float* buffer = sourcesOut->buffers[b])
+                        buffer[s] = published[b];
             }
-            trigLevel = std::max (0.0f, trigLevel - trigStep);
-        }
-
-        // 13. Filter.
-        if (filterOn)
-        {
-            if (lowpass)
-                lowpassChunk (lowpassStage1, lowpassStage2, mixed, cutoffs, chunkLength);
-            else
-                modeFilterChunk (modeFilter, mixed, cutoffs, chunkLength, bandpassScale);
-        }
-
-        // 15. Amplifier.
-        for (int i = 0; i < chunkLength; ++i)
-        {
-            const float y = amplitudes[i] * masterGain * mixed[i];
-            left[chunkStart + i] += y;
-            right[chunkStart + i] += y;
+            v.trigLevel = std::max (0.0f, v.trigLevel - trigStep);
         }
     }
 
-    bank1.store (osc1Unison);
-    bank2.store (osc2Unison);
+    Voice& voice;
+    const BlockSettings& block;
+    const ModSourcePointers* sourcesIn;
+    ModSourcePointers* sourcesOut;
+    int lane = 0; // the voice's lane in the rows of signals and in the filter
+    UnisonBank bank1, bank2;
+    float sourceValues[kNumPatchSources] {};
+    float slotSums[kNumPatchDestinations] {};
+    float trigStep, keyboard, cutoffCeiling;
+    bool runSub, runNoise;
+    float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
+    bool pitchRatioKnown = false;
+};
 
-    if (ampEnv.isIdle())
-        active = false;
+// Renders voices[0 .. count - 1] (count at most eight) into channels 0 and 1 of output, each with its own
+// source buffers, the filters of all of them together. Inactive voices only publish their idle sources.
+void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
+                     int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                     const float* lfo1, const float* lfo2, std::uint64_t routingMask)
+{
+    jassert (count <= kLanes);
+    bool anyActive = false;
+    for (int v = 0; v < count; ++v)
+    {
+        if (voices[v]->active)
+            anyActive = true;
+        else if (sourcesOut[v] != nullptr)
+            voices[v]->writeIdleSources (numSamples, sourcesOut[v]);
+    }
+    if (! anyActive || numSamples <= 0)
+        return;
+
+    const BlockSettings block (params, routingMask);
+
+    // Passes of the active voices, built in place (a pass holds references, so it is not assignable).
+    alignas (VoicePass) unsigned char passStorage[kLanes][sizeof (VoicePass)];
+    VoicePass* passes[kLanes] {};
+    int lanes[kLanes] {};
+    int numPasses = 0;
+
+    VoiceFilterLanes filter;
+    for (int v = 0; v < count; ++v)
+    {
+        auto& voice = *voices[v];
+        if (! voice.active)
+            continue;
+        passes[numPasses] = new (passStorage[numPasses]) VoicePass (voice, block, sourcesIn[v], sourcesOut[v]);
+        passes[numPasses]->lane = lanes[numPasses] = v;
+
+        if (block.filterOn && block.lowpass)
+        {
+            setResonance (voice.lowpassStage1, 0.5f);
+            setResonance (voice.lowpassStage2, block.q);
+            filter.take (v, voice.lowpassStage1, &voice.lowpassStage2);
+        }
+        else if (block.filterOn)
+        {
+            voice.modeFilter.setType (block.bandpass ? TptFilter::Type::bandpass : TptFilter::Type::highpass);
+            setResonance (voice.modeFilter, block.q);
+            filter.take (v, voice.modeFilter, nullptr);
+        }
+        ++numPasses;
+    }
+
+    // Rows of eight lanes, one per sample; lanes without a voice keep silence at a harmless cutoff.
+    alignas (32) float mixed[kChunk * kLanes];
+    alignas (32) float cutoffs[kChunk * kLanes];
+    alignas (32) float amplitudes[kChunk * kLanes];
+    std::fill (std::begin (mixed), std::end (mixed), 0.0f);
+    std::fill (std::begin (cutoffs), std::end (cutoffs), 1000.0f);
+
+    float* left = output.getWritePointer (0);
+    float* right = output.getWritePointer (1);
+
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
+    {
+        const int chunkLength = std::min (kChunk, numSamples - chunkStart);
+
+        // Sample by sample, voice by voice: the voices' serial chains (oscillator to FM to oscillator, filter
+        // envelope to cutoff) are independent of one another, so the processor works on several at once. Voice 0
+        // comes first at every sample: the others read the sources it publishes for it.
+        for (int i = 0; i < chunkLength; ++i)
+            for (int p = 0; p < numPasses; ++p)
+                passes[p]->renderSample (params, lfo1, lfo2, chunkStart + i, i, mixed, cutoffs, amplitudes);
+
+        // 13. Filter.
+        if (block.filterOn)
+        {
+            if (block.lowpass)
+                filter.lowpass (mixed, cutoffs, chunkLength);
+            else
+                filter.bandOrHighpass (block.bandpass, block.bandpassScale, mixed, cutoffs, chunkLength);
+        }
+
+        // 15. Amplifier, voice by voice in index order into both channels.
+        for (int i = 0; i < chunkLength; ++i)
+        {
+            float l = left[chunkStart + i], r = right[chunkStart + i];
+            for (int p = 0; p < numPasses; ++p)
+            {
+                const int k = i * kLanes + lanes[p];
+                const float y = amplitudes[k] * block.masterGain * mixed[k];
+                l += y;
+                r += y;
+            }
+            left[chunkStart + i] = l;
+            right[chunkStart + i] = r;
+        }
+    }
+
+    for (int p = 0; p < numPasses; ++p)
+    {
+        auto& voice = passes[p]->voice;
+        if (block.filterOn && block.lowpass)
+            filter.give (lanes[p], voice.lowpassStage1, &voice.lowpassStage2);
+        else if (block.filterOn)
+            filter.give (lanes[p], voice.modeFilter, nullptr);
+        passes[p]->~VoicePass();
+    }
+}
+} // namespace
+
+void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                    const float* lfo1, const float* lfo2, std::uint64_t routingMask,
+                    const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut)
+{
+    Voice* const self[] = { this };
+    renderTogether (self, &sourcesIn, &sourcesOut, 1, output, numSamples, params, lfo1, lfo2, routingMask);
+}
+
+void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                   const float* lfo1, const float* lfo2, std::uint64_t routingMask, ModSourcePointers& sources)
+{
+    Voice* group[kLanes] {};
+    const ModSourcePointers* ins[kLanes] {};
+    ModSourcePointers* outs[kLanes] {};
+    for (int v = 0; v < count; ++v)
+    {
+        group[v] = voices + v;
+        ins[v] = v == 0 ? nullptr : &sources;
+        outs[v] = v == 0 ? &sources : nullptr;
+    }
+    renderTogether (group, ins, outs, count, output, numSamples, params, lfo1, lfo2, routingMask);
 }
