@@ -59,17 +59,41 @@ inline float smoothTanh (float x) noexcept
     return lanes[0];
 }
 
-// The state-variable filter's frequency warp tan (pi u), u = cutoff / sample rate in 0 .. 0.5, in float. Above a
-// quarter of the rate it is taken as cot (pi (0.5 - u)) (0.5 - u is exact there), so both halves use the series
-// of sin and cos on 0 .. pi/4 (relative error below 1e-8), and the result is within a few float rounding steps.
-VANTARO_LANES_INLINE void warpGain (const Float8& u, Float8& g) noexcept
+// The state-variable filter's frequency warp g = tan (pi hz / rate) and its second coefficient
+// h = 1 / (1 + damping g + g^2), both as TptFilter takes them from the library (the warp in double, rounded to
+// float; h from float products, in double), for cutoffs up to half the rate. Above a quarter of the rate the warp
+// is taken as cot (pi (rate / 2 - hz) / rate), the difference exact there; both halves use the series of sin
+// and cos on 0 .. pi/4 to well below double rounding, so g is the library's float but for a rare rounding tie.
+VANTARO_LANES_INLINE void warpGain (const Float8& hz, const Float8& rate, Float8& g) noexcept
 {
-    const auto upper = u > 0.25f;
-    const Float8 t = upper ? 0.5f - u : u;
-    const Float8 x = t * 3.14159265f;
-    const Float8 x2 = x * x;
-    const Float8 sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    const Float8 cosine = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f
-                                                                                           + x2 * (-1.0f / 3628800.0f)))));
-    g = (upper ? cosine : sine) / (upper ? sine : cosine);
+    const Double8 f = __builtin_convertvector (hz, Double8);
+    const Double8 r = __builtin_convertvector (rate, Double8);
+    const auto upper = f > 0.25 * r;
+    const Double8 x = ((upper ? 0.5 * r - f : f) / r) * 3.141592653589793;
+    const Double8 x2 = x * x;
+
+    Double8 sine = x2 * (1.0 / 1307674368000.0) - 1.0 / 6227020800.0; // x^15 / 15!, - x^13 / 13!
+    sine = sine * x2 + 1.0 / 39916800.0;
+    sine = sine * x2 - 1.0 / 362880.0;
+    sine = sine * x2 + 1.0 / 5040.0;
+    sine = sine * x2 - 1.0 / 120.0;
+    sine = sine * x2 + 1.0 / 6.0;
+    sine = x - x * x2 * sine;
+
+    Double8 cosine = x2 * (1.0 / 20922789888000.0) - 1.0 / 87178291200.0; // x^16 / 16!, - x^14 / 14!
+    cosine = cosine * x2 + 1.0 / 479001600.0;
+    cosine = cosine * x2 - 1.0 / 3628800.0;
+    cosine = cosine * x2 + 1.0 / 40320.0;
+    cosine = cosine * x2 - 1.0 / 720.0;
+    cosine = cosine * x2 + 1.0 / 24.0;
+    cosine = cosine * x2 - 0.5;
+    cosine = 1.0 + x2 * cosine;
+
+    g = __builtin_convertvector ((upper ? cosine : sine) / (upper ? sine : cosine), Float8);
+}
+
+VANTARO_LANES_INLINE void secondCoefficient (const Float8& g, const Float8& damping, Float8& h) noexcept
+{
+    const Double8 sum = 1.0 + __builtin_convertvector (damping * g, Double8) + __builtin_convertvector (g * g, Double8);
+    h = __builtin_convertvector (1.0 / sum, Float8);
 }

@@ -95,11 +95,10 @@ private:
         if (std::memcmp (&cutoff, &lastCutoff, sizeof cutoff) == 0)
             return;
         lastCutoff = cutoff;
-        warpGain (cutoff / rate, g);
-        const Float8 gg = g * g;
-        h1 = 1.0f / (1.0f + first.damping * g + gg);
+        warpGain (cutoff, rate, g);
+        secondCoefficient (g, first.damping, h1);
         if (bothStages)
-            h2 = 1.0f / (1.0f + second.damping * g + gg);
+            secondCoefficient (g, second.damping, h2);
     }
 
     VANTARO_LANES_INLINE void tick (Stage& s, const Float8& in, const Float8& h, Float8& hp, Float8& bp, Float8& lp) const noexcept
