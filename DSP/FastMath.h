@@ -17,8 +17,8 @@ using Int64x8 = std::int64_t __attribute__ ((vector_size (64)));
 
 // tanh for the filter's inter-stage shaper, in place. Evaluated in double from a polynomial exponential, with no
 // branches, so that it runs in vector lanes and agrees with the library's tanh to within a float rounding step:
-// tanh a = (e^2a - 1) / (e^2a + 1), with e^y = 2^k e^r, |r| <= ln 2 / 2, and e^r - 1 from its series to r^10
-// (relative error below 1e-11). At tiny a, e^2a - 1 comes from the series alone, so nothing cancels.
+// tanh a = (e^2a - 1) / (e^2a + 1), with e^y = 2^k e^r, |r| <= ln 2 / 2, and e^r - 1 from its series to r^8
+// (relative error below 1e-9). At tiny a, e^2a - 1 comes from the series alone, so nothing cancels.
 VANTARO_LANES_INLINE void smoothTanh (Float8& x) noexcept
 {
     const Double8 signedX = __builtin_convertvector (x, Double8);
@@ -32,9 +32,7 @@ VANTARO_LANES_INLINE void smoothTanh (Float8& x) noexcept
     const Double8 k = shifted - shifter;
     const Double8 r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10; // ln 2 in two parts
 
-    Double8 series = r * (1.0 / 3628800.0) + 1.0 / 362880.0;
-    series = series * r + 1.0 / 40320.0;
-    series = series * r + 1.0 / 5040.0;
+    Double8 series = r * (1.0 / 40320.0) + 1.0 / 5040.0;
     series = series * r + 1.0 / 720.0;
     series = series * r + 1.0 / 120.0;
     series = series * r + 1.0 / 24.0;
@@ -63,7 +61,7 @@ inline float smoothTanh (float x) noexcept
 // h = 1 / (1 + damping g + g^2), both as TptFilter takes them from the library (the warp in double, rounded to
 // float; h from float products, in double), for cutoffs up to half the rate. Above a quarter of the rate the warp
 // is taken as cot (pi (rate / 2 - hz) / rate), the difference exact there; both halves use the series of sin
-// and cos on 0 .. pi/4 to well below double rounding, so g is the library's float but for a rare rounding tie.
+// and cos on 0 .. pi/4 (relative error below 1e-11), so g is the library's float but for a rare rounding tie.
 VANTARO_LANES_INLINE void warpGain (const Float8& hz, const Float8& rate, Float8& g) noexcept
 {
     const Double8 f = __builtin_convertvector (hz, Double8);
@@ -72,17 +70,13 @@ VANTARO_LANES_INLINE void warpGain (const Float8& hz, const Float8& rate, Float8
     const Double8 x = ((upper ? 0.5 * r - f : f) / r) * 3.141592653589793;
     const Double8 x2 = x * x;
 
-    Double8 sine = x2 * (1.0 / 1307674368000.0) - 1.0 / 6227020800.0; // x^15 / 15!, - x^13 / 13!
-    sine = sine * x2 + 1.0 / 39916800.0;
-    sine = sine * x2 - 1.0 / 362880.0;
+    Double8 sine = x2 * (1.0 / 39916800.0) - 1.0 / 362880.0; // x^11 / 11!, - x^9 / 9!
     sine = sine * x2 + 1.0 / 5040.0;
     sine = sine * x2 - 1.0 / 120.0;
     sine = sine * x2 + 1.0 / 6.0;
     sine = x - x * x2 * sine;
 
-    Double8 cosine = x2 * (1.0 / 20922789888000.0) - 1.0 / 87178291200.0; // x^16 / 16!, - x^14 / 14!
-    cosine = cosine * x2 + 1.0 / 479001600.0;
-    cosine = cosine * x2 - 1.0 / 3628800.0;
+    Double8 cosine = x2 * (1.0 / 479001600.0) - 1.0 / 3628800.0; // x^12 / 12!, - x^10 / 10!
     cosine = cosine * x2 + 1.0 / 40320.0;
     cosine = cosine * x2 - 1.0 / 720.0;
     cosine = cosine * x2 + 1.0 / 24.0;

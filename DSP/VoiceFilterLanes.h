@@ -9,7 +9,9 @@
 // that waits on itself every sample, so eight independent chains side by side cost about what one does. The
 // equations are TptFilter's, lane by lane; the frequency warp and the shaper come from FastMath.h. A lane's
 // state is taken from its voice's TptFilter objects before a block and handed back after it; lanes without a
-// voice are computed on zeros and never handed back. Signals are rows of eight floats, one row per sample.
+// voice are computed on zeros and never handed back. Signals are rows of eight floats, one row per sample. The
+// loops over the rows are built for the baseline and for AVX2 (VoiceFilterLanes.cpp), which take the same float
+// operations, so the sound does not depend on the CPU.
 struct VoiceFilterLanes
 {
     static constexpr int kLanes = 8;
@@ -43,49 +45,10 @@ struct VoiceFilterLanes
 
     // The lowpass pair: stage 1 at resonance 0.5, then 0.85 x tanh (1.4 x), then stage 2 at its resonance,
     // both at the row's cutoffs. x is filtered in place.
-    void lowpass (float* x, const float* cutoffs, int rows) noexcept
-    {
-        for (int i = 0; i < rows; ++i)
-        {
-            coefficients (cutoffs + i * kLanes, true);
-            Float8 in, hp, bp, lp;
-            std::memcpy (&in, x + i * kLanes, sizeof in);
-            tick (first, in, h1, hp, bp, lp);
-            Float8 shaped = 1.4f * lp;
-            smoothTanh (shaped);
-            shaped = 0.85f * shaped;
-            tick (second, shaped, h2, hp, bp, lp);
-            std::memcpy (x + i * kLanes, &lp, sizeof lp);
-        }
-    }
+    void lowpass (float* x, const float* cutoffs, int rows) noexcept;
 
     // The single band-pass (output times scale) or high-pass filter.
-    void bandOrHighpass (bool bandpass, float scale, float* x, const float* cutoffs, int rows) noexcept
-    {
-        for (int i = 0; i < rows; ++i)
-        {
-            coefficients (cutoffs + i * kLanes, false);
-            Float8 in, hp, bp, lp;
-            std::memcpy (&in, x + i * kLanes, sizeof in);
-            tick (first, in, h1, hp, bp, lp);
-            const Float8 out = bandpass ? bp * scale : hp;
-            std::memcpy (x + i * kLanes, &out, sizeof out);
-        }
-    }
-
-private:
-    static void takeStage (Stage& stage, int lane, const TptFilter& filter) noexcept
-    {
-        stage.s1[lane] = filter.getState1();
-        stage.s2[lane] = filter.getState2();
-        stage.damping[lane] = filter.getDamping();
-    }
-
-    void giveStage (const Stage& stage, int lane, TptFilter& filter, const Float8& h) const noexcept
-    {
-        filter.setState (stage.s1[lane], stage.s2[lane]);
-        filter.setCoefficients (lastCutoff[lane], g[lane], h[lane]);
-    }
+    void bandOrHighpass (bool bandpass, float scale, float* x, const float* cutoffs, int rows) noexcept;
 
     // The warp and both stages' second coefficients for a row of cutoffs; kept while no lane's cutoff moves.
     VANTARO_LANES_INLINE void coefficients (const float* row, bool bothStages) noexcept
@@ -111,4 +74,18 @@ private:
     }
 
     Float8 lastCutoff {}, g {}, h1 {}, h2 {};
+
+private:
+    static void takeStage (Stage& stage, int lane, const TptFilter& filter) noexcept
+    {
+        stage.s1[lane] = filter.getState1();
+        stage.s2[lane] = filter.getState2();
+        stage.damping[lane] = filter.getDamping();
+    }
+
+    void giveStage (const Stage& stage, int lane, TptFilter& filter, const Float8& h) const noexcept
+    {
+        filter.setState (stage.s1[lane], stage.s2[lane]);
+        filter.setCoefficients (lastCutoff[lane], g[lane], h[lane]);
+    }
 };
