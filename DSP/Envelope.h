@@ -24,7 +24,20 @@ struct Envelope
     // Knob values 0..10 as the parameters deliver them; the sustain knob is used unclamped.
     void noteOn (float newPeak, float attackKnob, float decayKnob, float sustainKnob, float releaseKnob) noexcept;
     void noteOff() noexcept;
-    float getNextSample() noexcept;
+
+    // Advances one sample and returns the level. The steady stages (idle, sustain) are stepped here, inline, since
+    // a held note spends most of its samples in them; the moving stages in Envelope.cpp.
+    float getNextSample() noexcept
+    {
+        const bool steady = stage == Stage::idle || stage == Stage::sustain;
+        if (steady && ! (stepRate < sampleRate || stepRate > sampleRate))
+        {
+            time += timeStep;
+            level = stage == Stage::sustain ? peak * sustain : 0.0f;
+            return level;
+        }
+        return advance();
+    }
 
     bool isIdle() const noexcept { return stage == Stage::idle; }
 
@@ -32,4 +45,12 @@ struct Envelope
     static float attackSeconds (float knob) noexcept;
     static float decaySeconds (float knob) noexcept;
     static float releaseSeconds (float knob) noexcept;
+
+private:
+    float advance() noexcept;
+
+    // 1 / sampleRate as a float, worked out again only when the rate changes (a double division per sample
+    // otherwise).
+    double stepRate = 0.0;
+    float timeStep = 0.0f;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 float unisonDetuneRatio (int index, int count, float spreadCents) noexcept
@@ -105,10 +107,8 @@ void Voice::noteOff()
     pitchEnv.noteOff();
 }
 
-float Voice::nextNoiseSample (int colour) noexcept
+inline float Voice::colourNoise (float white, int colour) noexcept
 {
-    const float white = 2.0f * noiseRandom.nextFloat() - 1.0f;
-
     switch (colour)
     {
         case (int) NoiseColor::white:
@@ -141,6 +141,11 @@ float Voice::nextNoiseSample (int colour) noexcept
     }
 }
 
+float Voice::nextNoiseSample (int colour) noexcept
+{
+    return colourNoise (2.0f * noiseRandom.nextFloat() - 1.0f, colour);
+}
+
 void Voice::writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) const noexcept
 {
     const float values[ModSourcePointers::kNumSources] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -160,6 +165,15 @@ float loadOr (const std::atomic<float>* slot, float fallback) noexcept
 int unisonCount (float raw) noexcept
 {
     return (int) std::clamp (std::round (raw), 1.0f, (float) kMaxUnison);
+}
+
+// juce::Random::nextFloat for a generator whose seed the caller holds: the very same numbers, without the two
+// calls per sample.
+float nextUniform (std::int64_t& seed) noexcept
+{
+    seed = (std::int64_t) ((((std::uint64_t) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+    const float result = (float) (std::uint32_t) (seed >> 16) / ((float) std::numeric_limits<std::uint32_t>::max() + 1.0f);
+    return std::min (result, 1.0f - std::numeric_limits<float>::epsilon());
 }
 
 float envelopeReach (float cutoff) noexcept
@@ -217,6 +231,20 @@ struct PatchWeights
     }
 };
 
+// A bank's output gain 1/sqrt(N), as the bank sum divided by sqrt(N). For N = 1, 4 and 16 the root is a power of
+// two, and multiplying by its reciprocal gives the same float as the division.
+struct BankScale
+{
+    BankScale() = default;
+    explicit BankScale (int count) noexcept
+        : root (std::sqrt ((float) count)), inverse (1.0f / root), exact (count == 1 || count == 4 || count == 16) {}
+
+    float apply (float sum) const noexcept { return exact ? sum * inverse : sum / root; }
+
+    float root = 1.0f, inverse = 1.0f;
+    bool exact = true;
+};
+
 // What one render call reads from the parameters, once for all the voices it renders.
 struct BlockSettings
 {
@@ -239,8 +267,8 @@ struct BlockSettings
         count2 = unisonCount (loadParam (params.osc2Voices));
         const float spread1 = loadParam (params.osc1Spread);
         const float spread2 = loadParam (params.osc2Spread);
-        rootCount1 = std::sqrt ((float) count1);
-        rootCount2 = std::sqrt ((float) count2);
+        bankScale1 = BankScale (count1);
+        bankScale2 = BankScale (count2);
         for (int i = 0; i < kMaxUnison; ++i)
         {
             detune1[i] = i < count1 ? unisonDetuneRatio (i, count1, spread1) : 1.0f;
@@ -273,7 +301,7 @@ struct BlockSettings
 
     float ratio1, ratio2, subRatio;
     int count1, count2;
-    float rootCount1, rootCount2;
+    BankScale bankScale1, bankScale2;
     float detune1[kMaxUnison], detune2[kMaxUnison];
     Waveform wave1, wave2, subWave;
     int noiseColour;
@@ -288,7 +316,7 @@ struct BlockSettings
 struct VoicePass
 {
     VoicePass (Voice& v, const BlockSettings& settings, const ModSourcePointers* in, ModSourcePointers* out) noexcept
-        : voice (v), block (settings), sourcesIn (in), sourcesOut (out)
+        : voice (v), block (settings), sourcesOut (out)
     {
         bank1.load (voice.osc1Unison, block.count1);
         bank2.load (voice.osc2Unison, block.count2);
@@ -304,10 +332,22 @@ struct VoicePass
         const auto published = [out] (int source) { return out != nullptr && out->buffers[source - ModSourcePointers::kFirstSource] != nullptr; };
         runSub = ! juce::exactlyEqual (block.mixSub, 0.0f) || block.patch.sourceUsed[kPatchSub] || published (kPatchSub);
         runNoise = ! juce::exactlyEqual (block.mixNoise, 0.0f) || block.patch.sourceUsed[kPatchNoise] || published (kPatchNoise);
+        noiseSeed = voice.noiseRandom.getSeed();
+
+        // The shared sources this voice reads in place of its own.
+        if (in != nullptr)
+            for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                if (in->buffers[b] != nullptr)
+                {
+                    sharedBuffers[numShared] = in->buffers[b];
+                    sharedSources[numShared++] = ModSourcePointers::kFirstSource + b;
+                }
     }
 
     ~VoicePass()
     {
+        if (runNoise)
+            voice.noiseRandom.setSeed (noiseSeed);
         bank1.store (voice.osc1Unison);
         bank2.store (voice.osc2Unison);
         if (voice.ampEnv.isIdle())
@@ -333,18 +373,24 @@ struct VoicePass
                 sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
                 sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
                 sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
-                sourceValues[kPatchOsc1] = v.lastOsc1Out;
-                sourceValues[kPatchOsc2] = v.lastOsc2Out;
-                sourceValues[kPatchSub] = v.lastSubOut;
-                sourceValues[kPatchNoise] = v.lastNoiseOut;
-                sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
-                sourceValues[kPatchTrig] = v.trigLevel;
-                sourceValues[kPatchVel] = v.velocity;
-                sourceValues[kPatchKybd] = keyboard;
-                if (sourcesIn != nullptr)
+                if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
+                {
                     for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
-                        if (const float* buffer = sourcesIn->buffers[b])
-                            sourceValues[ModSourcePointers::kFirstSource + b] = buffer[s];
+                        sourceValues[ModSourcePointers::kFirstSource + b] = sharedBuffers[b][s];
+                }
+                else
+                {
+                    sourceValues[kPatchOsc1] = v.lastOsc1Out;
+                    sourceValues[kPatchOsc2] = v.lastOsc2Out;
+                    sourceValues[kPatchSub] = v.lastSubOut;
+                    sourceValues[kPatchNoise] = v.lastNoiseOut;
+                    sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
+                    sourceValues[kPatchTrig] = v.trigLevel;
+                    sourceValues[kPatchVel] = v.velocity;
+                    sourceValues[kPatchKybd] = keyboard;
+                    for (int b = 0; b < numShared; ++b)
+                        sourceValues[sharedSources[b]] = sharedBuffers[b][s];
+                }
                 patch.sum (sourceValues, slotSums);
             }
 
@@ -392,11 +438,11 @@ struct VoicePass
             if (runSub)
                 v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
             if (runNoise)
-                v.lastNoiseOut = v.nextNoiseSample (block.noiseColour);
+                v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
             const float sub = v.lastSubOut;
             const float noise = v.lastNoiseOut;
-            const float out1 = sum1 / block.rootCount1;
-            const float out2 = sum2 / block.rootCount2;
+            const float out1 = block.bankScale1.apply (sum1);
+            const float out2 = block.bankScale2.apply (sum2);
             v.lastOsc1Out = out1;
             v.lastOsc2Out = out2;
 
@@ -443,7 +489,6 @@ struct VoicePass
 
     Voice& voice;
     const BlockSettings& block;
-    const ModSourcePointers* sourcesIn;
     ModSourcePointers* sourcesOut;
     int lane = 0; // the voice's lane in the rows of signals and in the filter
     UnisonBank bank1, bank2;
@@ -451,9 +496,28 @@ struct VoicePass
     float slotSums[kNumPatchDestinations] {};
     float trigStep, keyboard, cutoffCeiling;
     bool runSub, runNoise;
+    std::int64_t noiseSeed;
+    const float* sharedBuffers[ModSourcePointers::kNumSources] {};
+    int sharedSources[ModSourcePointers::kNumSources] {};
+    int numShared = 0;
     float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
     bool pitchRatioKnown = false;
 };
+
+// Samples start .. start + n - 1 of every pass up to the filter, sample by sample and voice by voice: the voices'
+// serial chains (oscillator to FM to oscillator, filter envelope to cutoff) are independent of one another, so
+// the processor works on several at once. Voice 0 comes first at every sample: the others read the sources it
+// publishes for it. Built for AVX2 too, which takes the same float operations (no FMA), picked at load time.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void renderChunkSources (VoicePass* const* passes, int numPasses, const VoiceParams& params, const float* lfo1,
+                         const float* lfo2, int start, int n, float* mixed, float* cutoffs, float* amplitudes) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        for (int p = 0; p < numPasses; ++p)
+            passes[p]->renderSample (params, lfo1, lfo2, start + i, i, mixed, cutoffs, amplitudes);
+}
 
 // Renders voices[0 .. count - 1] (count at most eight) into channels 0 and 1 of output, each with its own
 // source buffers, the filters of all of them together. Inactive voices only publish their idle sources.
@@ -519,12 +583,7 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
     {
         const int chunkLength = std::min (kChunk, numSamples - chunkStart);
 
-        // Sample by sample, voice by voice: the voices' serial chains (oscillator to FM to oscillator, filter
-        // envelope to cutoff) are independent of one another, so the processor works on several at once. Voice 0
-        // comes first at every sample: the others read the sources it publishes for it.
-        for (int i = 0; i < chunkLength; ++i)
-            for (int p = 0; p < numPasses; ++p)
-                passes[p]->renderSample (params, lfo1, lfo2, chunkStart + i, i, mixed, cutoffs, amplitudes);
+        renderChunkSources (passes, numPasses, params, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
 
         // 13. Filter.
         if (block.filterOn)

@@ -62,6 +62,9 @@ struct Voice
 
     float nextNoiseSample (int colour) noexcept;
 
+    // The noise of a colour from a white sample in -1 .. 1; only that colour's filter state advances.
+    float colourNoise (float white, int colour) noexcept;
+
     // What an idle voice publishes: 0 for the signals, its last velocity and keyboard value.
     void writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) const noexcept;
 
