@@ -26,11 +26,12 @@ struct Envelope
     void noteOff() noexcept;
 
     // Advances one sample and returns the level. The steady stages (idle, sustain) are stepped here, inline, since
-    // a held note spends most of its samples in them; the moving stages in Envelope.cpp.
+    // a held note spends most of its samples in them; the moving stages in Envelope.cpp. (Time in a steady stage
+    // is never read: every way out of one starts its segment at 0, so a time step from before a rate change does
+    // no harm there.)
     float getNextSample() noexcept
     {
-        const bool steady = stage == Stage::idle || stage == Stage::sustain;
-        if (steady && ! (stepRate < sampleRate || stepRate > sampleRate))
+        if (stage == Stage::idle || stage == Stage::sustain)
         {
             time += timeStep;
             level = stage == Stage::sustain ? peak * sustain : 0.0f;

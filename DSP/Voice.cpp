@@ -224,10 +224,31 @@ struct PatchWeights
  #pragma GCC unroll 12 // keeps the running sums in registers
 #endif
         for (int s = 0; s < kNumPatchSources; ++s)
-            for (int d = 0; d < kColumns; ++d)
-                total[d] += values[s] * weights[s][d];
+            add (total, values[s], s);
         for (int d = 0; d < kNumPatchDestinations; ++d)
             sums[d] = total[d];
+    }
+
+    // The same sum with the voice-derived sources read from shared buffers at sample `at` (all of them given),
+    // in the same order.
+    void sum (const float* values, const float* const* shared, int at, float* sums) const noexcept
+    {
+        alignas (16) float total[kColumns] {};
+        for (int s = 0; s < ModSourcePointers::kFirstSource; ++s)
+            add (total, values[s], s);
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 8
+#endif
+        for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+            add (total, shared[b][at], ModSourcePointers::kFirstSource + b);
+        for (int d = 0; d < kNumPatchDestinations; ++d)
+            sums[d] = total[d];
+    }
+
+    void add (float* total, float value, int source) const noexcept
+    {
+        for (int d = 0; d < kColumns; ++d)
+            total[d] += value * weights[source][d];
     }
 };
 
@@ -375,8 +396,7 @@ struct VoicePass
                 sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
                 if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
                 {
-                    for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
-                        sourceValues[ModSourcePointers::kFirstSource + b] = sharedBuffers[b][s];
+                    patch.sum (sourceValues, sharedBuffers, s, slotSums);
                 }
                 else
                 {
@@ -390,8 +410,8 @@ struct VoicePass
                     sourceValues[kPatchKybd] = keyboard;
                     for (int b = 0; b < numShared; ++b)
                         sourceValues[sharedSources[b]] = sharedBuffers[b][s];
+                    patch.sum (sourceValues, slotSums);
                 }
-                patch.sum (sourceValues, slotSums);
             }
 
             // 2. Glide, linear in Hz, landing exactly on the target.
