@@ -386,125 +386,123 @@ struct VoicePass
         auto& v = voice;
         const int k = row * kLanes + lane;
 
+        // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
+        if (patch.anyRouted)
         {
-            // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
-            if (patch.anyRouted)
+            sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
+            sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
+            sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
+            sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
+            if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
             {
-                sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
-                sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
-                sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
-                sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
-                if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
-                {
-                    patch.sum (sourceValues, sharedBuffers, s, slotSums);
-                }
-                else
-                {
-                    sourceValues[kPatchOsc1] = v.lastOsc1Out;
-                    sourceValues[kPatchOsc2] = v.lastOsc2Out;
-                    sourceValues[kPatchSub] = v.lastSubOut;
-                    sourceValues[kPatchNoise] = v.lastNoiseOut;
-                    sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
-                    sourceValues[kPatchTrig] = v.trigLevel;
-                    sourceValues[kPatchVel] = v.velocity;
-                    sourceValues[kPatchKybd] = keyboard;
-                    for (int b = 0; b < numShared; ++b)
-                        sourceValues[sharedSources[b]] = sharedBuffers[b][s];
-                    patch.sum (sourceValues, slotSums);
-                }
+                patch.sum (sourceValues, sharedBuffers, s, slotSums);
             }
-
-            // 2. Glide, linear in Hz, landing exactly on the target.
-            if (v.glideSamplesLeft > 0)
+            else
             {
-                v.currentFrequency += v.glideStep;
-                if (--v.glideSamplesLeft == 0)
-                    v.currentFrequency = v.targetFrequency;
+                sourceValues[kPatchOsc1] = v.lastOsc1Out;
+                sourceValues[kPatchOsc2] = v.lastOsc2Out;
+                sourceValues[kPatchSub] = v.lastSubOut;
+                sourceValues[kPatchNoise] = v.lastNoiseOut;
+                sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
+                sourceValues[kPatchTrig] = v.trigLevel;
+                sourceValues[kPatchVel] = v.velocity;
+                sourceValues[kPatchKybd] = keyboard;
+                for (int b = 0; b < numShared; ++b)
+                    sourceValues[sharedSources[b]] = sharedBuffers[b][s];
+                patch.sum (sourceValues, slotSums);
             }
-
-            // 3. Pitch envelope.
-            v.pitchEnv.getNextSample();
-            float envelopeRatio = 1.0f;
-            if (isOn (params.pitchEnvOn->load()))
-            {
-                if (! pitchRatioKnown || ! juce::exactlyEqual (v.pitchEnv.level, pitchLevel))
-                {
-                    pitchLevel = v.pitchEnv.level;
-                    pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
-                    pitchRatioKnown = true;
-                }
-                envelopeRatio = pitchRatio;
-            }
-
-            // 4. Frequencies.
-            const float base = envelopeRatio * v.currentFrequency;
-            float hz1 = base * block.ratio1;
-            if (isDestinationRouted (kPatchPitch1))
-                hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
-            float hz2 = base * block.ratio2;
-            if (isDestinationRouted (kPatchPitch2))
-                hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
-
-            // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
-            float fmSource = 0.0f, unusedFirst = 0.0f;
-            const float sum1 = bank1.step (hz1, block.wave1, false, fmSource);
-            const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
-            const float fmAmount = params.fmAmount->load();
-            if (fmAmount > 0.0f)
-                hz2 += fmAmount * fmSource * kFmHzPerUnit;
-            const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
-
-            // 8.-10. Sub, noise (each only when heard), bank outputs.
-            if (runSub)
-                v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
-            if (runNoise)
-                v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
-            const float sub = v.lastSubOut;
-            const float noise = v.lastNoiseOut;
-            const float out1 = block.bankScale1.apply (sum1);
-            const float out2 = block.bankScale2.apply (sum2);
-            v.lastOsc1Out = out1;
-            v.lastOsc2Out = out2;
-
-            // 11. Mixer; ring modulation ignores the oscillator switches and levels.
-            float x = out2 * block.mix2 + out1 * block.mix1;
-            if (runSub)
-                x += sub * block.mixSub;
-            if (runNoise)
-                x += noise * block.mixNoise;
-            const float ring = params.ringModMix->load() / 10.0f;
-            if (ring > 0.0f)
-                x += out2 * out1 * ring;
-            if (isDestinationRouted (kPatchMixIn))
-                x += sumRoutedSources (kPatchMixIn);
-
-            // 12. Cutoff from the knob, the filter envelope and MOD3.
-            v.filterEnv.getNextSample();
-            const float cutoffKnob = params.filterCutoff->load();
-            float cutoff = v.filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
-            if (isDestinationRouted (kPatchMod3))
-                cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
-            cutoffs[k] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
-            mixed[k] = x;
-
-            // 13. The filter runs over the chunk afterwards; 14. the amplifier's level.
-            v.ampEnv.getNextSample();
-            float amplitude = v.ampEnv.level;
-            if (isDestinationRouted (kPatchMod4))
-                amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
-            amplitudes[k] = amplitude;
-
-            // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
-            if (sourcesOut != nullptr)
-            {
-                const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, v.gate ? 1.0f : 0.0f,
-                                                                          v.trigLevel, v.velocity, keyboard };
-                for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
-                    if (float* buffer = sourcesOut->buffers[b])
-                        buffer[s] = published[b];
-            }
-            v.trigLevel = std::max (0.0f, v.trigLevel - trigStep);
         }
+
+        // 2. Glide, linear in Hz, landing exactly on the target.
+        if (v.glideSamplesLeft > 0)
+        {
+            v.currentFrequency += v.glideStep;
+            if (--v.glideSamplesLeft == 0)
+                v.currentFrequency = v.targetFrequency;
+        }
+
+        // 3. Pitch envelope.
+        v.pitchEnv.getNextSample();
+        float envelopeRatio = 1.0f;
+        if (isOn (params.pitchEnvOn->load()))
+        {
+            if (! pitchRatioKnown || ! juce::exactlyEqual (v.pitchEnv.level, pitchLevel))
+            {
+                pitchLevel = v.pitchEnv.level;
+                pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+                pitchRatioKnown = true;
+            }
+            envelopeRatio = pitchRatio;
+        }
+
+        // 4. Frequencies.
+        const float base = envelopeRatio * v.currentFrequency;
+        float hz1 = base * block.ratio1;
+        if (isDestinationRouted (kPatchPitch1))
+            hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
+        float hz2 = base * block.ratio2;
+        if (isDestinationRouted (kPatchPitch2))
+            hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
+
+        // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
+        float fmSource = 0.0f, unusedFirst = 0.0f;
+        const float sum1 = bank1.step (hz1, block.wave1, false, fmSource);
+        const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
+        const float fmAmount = params.fmAmount->load();
+        if (fmAmount > 0.0f)
+            hz2 += fmAmount * fmSource * kFmHzPerUnit;
+        const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
+
+        // 8.-10. Sub, noise (each only when heard), bank outputs.
+        if (runSub)
+            v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
+        if (runNoise)
+            v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
+        const float sub = v.lastSubOut;
+        const float noise = v.lastNoiseOut;
+        const float out1 = block.bankScale1.apply (sum1);
+        const float out2 = block.bankScale2.apply (sum2);
+        v.lastOsc1Out = out1;
+        v.lastOsc2Out = out2;
+
+        // 11. Mixer; ring modulation ignores the oscillator switches and levels.
+        float x = out2 * block.mix2 + out1 * block.mix1;
+        if (runSub)
+            x += sub * block.mixSub;
+        if (runNoise)
+            x += noise * block.mixNoise;
+        const float ring = params.ringModMix->load() / 10.0f;
+        if (ring > 0.0f)
+            x += out2 * out1 * ring;
+        if (isDestinationRouted (kPatchMixIn))
+            x += sumRoutedSources (kPatchMixIn);
+
+        // 12. Cutoff from the knob, the filter envelope and MOD3.
+        v.filterEnv.getNextSample();
+        const float cutoffKnob = params.filterCutoff->load();
+        float cutoff = v.filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+        if (isDestinationRouted (kPatchMod3))
+            cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
+        cutoffs[k] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
+        mixed[k] = x;
+
+        // 13. The filter runs over the chunk afterwards; 14. the amplifier's level.
+        v.ampEnv.getNextSample();
+        float amplitude = v.ampEnv.level;
+        if (isDestinationRouted (kPatchMod4))
+            amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
+        amplitudes[k] = amplitude;
+
+        // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
+        if (sourcesOut != nullptr)
+        {
+            const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, v.gate ? 1.0f : 0.0f,
+                                                                      v.trigLevel, v.velocity, keyboard };
+            for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                if (float* buffer = sourcesOut->buffers[b])
+                    buffer[s] = published[b];
+        }
+        v.trigLevel = std::max (0.0f, v.trigLevel - trigStep);
     }
 
     Voice& voice;
@@ -559,11 +557,15 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
 
     const BlockSettings block (params, routingMask);
 
-    // Passes of the active voices, built in place (a pass holds references, so it is not assignable).
+    // Passes of the active voices, built in place (a pass holds references, so it is not assignable); each keeps
+    // its voice's index as its lane.
     alignas (VoicePass) unsigned char passStorage[kLanes][sizeof (VoicePass)];
     VoicePass* passes[kLanes] {};
-    int lanes[kLanes] {};
     int numPasses = 0;
+
+    // The filter objects a voice runs: the lowpass pair, or the band-pass / high-pass filter.
+    const auto firstStage = [&block] (Voice& voice) -> TptFilter& { return block.lowpass ? voice.lowpassStage1 : voice.modeFilter; };
+    const auto secondStage = [&block] (Voice& voice) { return block.lowpass ? &voice.lowpassStage2 : nullptr; };
 
     VoiceFilterLanes filter;
     for (int v = 0; v < count; ++v)
@@ -571,22 +573,23 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
         auto& voice = *voices[v];
         if (! voice.active)
             continue;
-        passes[numPasses] = new (passStorage[numPasses]) VoicePass (voice, block, sourcesIn[v], sourcesOut[v]);
-        passes[numPasses]->lane = lanes[numPasses] = v;
+        auto* pass = new (passStorage[numPasses]) VoicePass (voice, block, sourcesIn[v], sourcesOut[v]);
+        pass->lane = v;
+        passes[numPasses++] = pass;
 
-        if (block.filterOn && block.lowpass)
+        if (! block.filterOn)
+            continue;
+        if (block.lowpass)
         {
             setResonance (voice.lowpassStage1, 0.5f);
             setResonance (voice.lowpassStage2, block.q);
-            filter.take (v, voice.lowpassStage1, &voice.lowpassStage2);
         }
-        else if (block.filterOn)
+        else
         {
             voice.modeFilter.setType (block.bandpass ? TptFilter::Type::bandpass : TptFilter::Type::highpass);
             setResonance (voice.modeFilter, block.q);
-            filter.take (v, voice.modeFilter, nullptr);
         }
-        ++numPasses;
+        filter.take (v, firstStage (voice), secondStage (voice));
     }
 
     // Rows of eight lanes, one per sample; lanes without a voice keep silence at a harmless cutoff.
@@ -620,7 +623,7 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
             float l = left[chunkStart + i], r = right[chunkStart + i];
             for (int p = 0; p < numPasses; ++p)
             {
-                const int k = i * kLanes + lanes[p];
+                const int k = i * kLanes + passes[p]->lane;
                 const float y = amplitudes[k] * block.masterGain * mixed[k];
                 l += y;
                 r += y;
@@ -633,10 +636,8 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
     for (int p = 0; p < numPasses; ++p)
     {
         auto& voice = passes[p]->voice;
-        if (block.filterOn && block.lowpass)
-            filter.give (lanes[p], voice.lowpassStage1, &voice.lowpassStage2);
-        else if (block.filterOn)
-            filter.give (lanes[p], voice.modeFilter, nullptr);
+        if (block.filterOn)
+            filter.give (passes[p]->lane, firstStage (voice), secondStage (voice));
         passes[p]->~VoicePass();
     }
 }
