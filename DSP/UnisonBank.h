@@ -23,6 +23,7 @@ struct UnisonBank
     int count = 1;                        // lanes 0 .. count - 1 are stepped
     int width = 1;                        // lanes 0 .. width - 1 are computed
     float sampleRate = 44100.0f;
+    float safeHz = 0.0f;                  // up to this frequency no increment reaches 1 (see takeRatios)
 
     static int widthFor (int count) noexcept { return count <= 1 ? 1 : count <= 4 ? 4 : count <= 8 ? 8 : Lanes; }
 
@@ -51,6 +52,20 @@ struct UnisonBank
             oscillators[i].triangleState = triangle[i];
             oscillators[i].wrapped = wrapped[i] > 0.5f;
         }
+    }
+
+    // Sets the detune ratios, and the frequency up to which every computed lane's increment stays below 1: a
+    // quarter of the rate over the largest ratio, which leaves room for the roundings of ratio x hz / rate.
+    void takeRatios (const float (&ratios)[Lanes]) noexcept
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < Lanes; ++i)
+        {
+            ratio[i] = ratios[i];
+            if (i < width)
+                largest = ratios[i] > largest ? ratios[i] : largest;
+        }
+        safeHz = largest > 0.0f ? 0.25f * sampleRate / largest : 0.0f;
     }
 
     bool firstWrapped() const noexcept { return wrapped[0] > 0.5f; }

@@ -341,8 +341,8 @@ struct VoicePass
     {
         bank1.load (voice.osc1Unison, block.count1);
         bank2.load (voice.osc2Unison, block.count2);
-        std::copy (std::begin (block.detune1), std::end (block.detune1), std::begin (bank1.ratio));
-        std::copy (std::begin (block.detune2), std::end (block.detune2), std::begin (bank2.ratio));
+        bank1.takeRatios (block.detune1);
+        bank2.takeRatios (block.detune2);
 
         trigStep = 1.0f / (kTrigPulseSeconds * (float) voice.sampleRate);
         keyboard = (float) (voice.note - 60) / 24.0f;
