@@ -90,7 +90,7 @@ struct Oscillator
         wrapped = next >= 1.0f;
         if (wrapped)
             next -= 1.0f;
-        phase = foldPhase (next);
+        phase = (next >= 0.0f && next < 1.0f) ? next : foldPhase (next); // foldPhase's own test, taken first
         return value;
     }
 };
