@@ -61,8 +61,6 @@ struct TptFilter
     // The second coefficient for a gain at this filter's resonance, as setting the cutoff computes it.
     float hFor (float gain) const noexcept { return (float) (1.0 / (1.0 + R2 * gain + gain * gain)); }
 
-    float getGain() const noexcept { return g; }
-    float getH() const noexcept { return h; }
     float getDamping() const noexcept { return R2; } // 1 / resonance, as the equations use it
     double getSampleRate() const noexcept { return sampleRate; }
 

@@ -187,14 +187,14 @@ void setResonance (TptFilter& filter, float resonance)
         filter.setResonance (resonance);
 }
 
-// The voices render in chunks: oscillators, mixer and envelopes for every sample of a chunk first, voice by
-// voice, then the filter of all the voices together over the chunk, then the amplifiers. Each sample meets the
+// The voices render in chunks: oscillators, mixer and envelopes of every voice for every sample of a chunk
+// first, then the filters of all the voices together over the chunk, then the amplifiers. Each sample meets the
 // operations of one-at-a-time rendering; only the order across samples and voices changes.
 constexpr int kChunk = 32;
 constexpr int kLanes = VoiceFilterLanes::kLanes;
 
 // The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row
-// is two vector operations). Summing value x weight over the sources in index order gives each slot exactly the
+// is one or two vector operations). Summing value x weight over the sources in index order gives each slot exactly the
 // in-order sum of its routed sources: unrouted sources add an exact zero.
 struct PatchWeights
 {
