@@ -32,9 +32,14 @@ void Envelope::noteOff() noexcept
     time = 0.0f;
 }
 
-float Envelope::getNextSample() noexcept
+float Envelope::advance() noexcept
 {
-    time += (float) (1.0 / sampleRate);
+    if (stepRate < sampleRate || stepRate > sampleRate) // changed, or never taken
+    {
+        stepRate = sampleRate;
+        timeStep = (float) (1.0 / sampleRate);
+    }
+    time += timeStep;
 
     const auto progress = [this] (float segmentSeconds) noexcept
     {

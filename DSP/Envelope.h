@@ -24,7 +24,21 @@ struct Envelope
     // Knob values 0..10 as the parameters deliver them; the sustain knob is used unclamped.
     void noteOn (float newPeak, float attackKnob, float decayKnob, float sustainKnob, float releaseKnob) noexcept;
     void noteOff() noexcept;
-    float getNextSample() noexcept;
+
+    // Advances one sample and returns the level. The steady stages (idle, sustain) are stepped here, inline, since
+    // a held note spends most of its samples in them; the moving stages in Envelope.cpp. (Time in a steady stage
+    // is never read: every way out of one starts its segment at 0, so a time step from before a rate change does
+    // no harm there.)
+    float getNextSample() noexcept
+    {
+        if (stage == Stage::idle || stage == Stage::sustain)
+        {
+            time += timeStep;
+            level = stage == Stage::sustain ? peak * sustain : 0.0f;
+            return level;
+        }
+        return advance();
+    }
 
     // A hard stop: at rest at 0, so the next note's attack starts from silence rather than from the old level.
     void stop() noexcept
@@ -39,4 +53,12 @@ struct Envelope
     static float attackSeconds (float knob) noexcept;
     static float decaySeconds (float knob) noexcept;
     static float releaseSeconds (float knob) noexcept;
+
+private:
+    float advance() noexcept;
+
+    // 1 / sampleRate as a float, worked out again only when the rate changes (a double division per sample
+    // otherwise).
+    double stepRate = 0.0;
+    float timeStep = 0.0f;
 };

@@ -50,8 +50,9 @@ struct Oscillator
     float increment = 0.0f;
     float triangleState = 0.0f;
 
-    // One sample at frequencyHz; the value is taken at the phase before it advances.
-    float step (float frequencyHz, Waveform wave) noexcept
+    // One sample at frequencyHz; the value is taken at the phase before it advances. Inlined into the voice's
+    // sample loop (it runs once per sample for the sub).
+    inline __attribute__ ((always_inline)) float step (float frequencyHz, Waveform wave) noexcept
     {
         const float dt = frequencyHz / (float) sampleRate;
         increment = dt;
@@ -89,7 +90,7 @@ struct Oscillator
         wrapped = next >= 1.0f;
         if (wrapped)
             next -= 1.0f;
-        phase = foldPhase (next);
+        phase = (next >= 0.0f && next < 1.0f) ? next : foldPhase (next); // foldPhase's own test, taken first
         return value;
     }
 };

@@ -61,8 +61,17 @@ struct TptFilter
     // The second coefficient for a gain at this filter's resonance, as setting the cutoff computes it.
     float hFor (float gain) const noexcept { return (float) (1.0 / (1.0 + R2 * gain + gain * gain)); }
 
-    float getGain() const noexcept { return g; }
-    float getH() const noexcept { return h; }
+    float getDamping() const noexcept { return R2; } // 1 / resonance, as the equations use it
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // The two integrator states, for running the filter elsewhere (in a lane of VoiceFilterLanes) and back.
+    float getState1() const noexcept { return s1; }
+    float getState2() const noexcept { return s2; }
+    void setState (float newS1, float newS2) noexcept
+    {
+        s1 = newS1;
+        s2 = newS2;
+    }
 
     // Takes a cutoff with the coefficients worked out ahead for it (gainFor (hz), then hFor of that).
     void setCoefficients (float hz, float gain, float hGain) noexcept

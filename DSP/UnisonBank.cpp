@@ -7,6 +7,8 @@
 
 #include "UnisonBank.h"
 
+#include "CpuFeatures.h"
+
 namespace
 {
 // Floor by truncation: SSE2 converts whole vectors to integers but has no floor instruction.
@@ -25,8 +27,7 @@ inline float floorByTruncation (float x) noexcept
 
 // On x86-64 with GCC the lanes are also built for AVX2, eight at a time, and used when the CPU has it. AVX2
 // without FMA performs the very same float operations, so the sound does not depend on the CPU.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define VANTARO_AVX2_LANES 1
+#if VANTARO_AVX2_BUILDS
  #pragma GCC push_options
  #pragma GCC target ("avx2")
  #define VANTARO_LANES_NAMESPACE avx2Lanes
@@ -35,23 +36,12 @@ inline float floorByTruncation (float x) noexcept
  #undef VANTARO_LANES_FLOOR
  #undef VANTARO_LANES_NAMESPACE
  #pragma GCC pop_options
-
-namespace
-{
-bool cpuHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
-const bool useAvx2Lanes = cpuHasAvx2();
-} // namespace
 #endif
 
 float UnisonBank::step (float hz, Waveform wave, bool sync, float& firstValue) noexcept
 {
-#if VANTARO_AVX2_LANES
-    if (useAvx2Lanes)
+#if VANTARO_AVX2_BUILDS
+    if (cpuHasAvx2)
         return avx2Lanes::step (*this, hz, wave, sync, firstValue);
 #endif
     return baselineLanes::step (*this, hz, wave, sync, firstValue);

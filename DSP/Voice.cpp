@@ -1,9 +1,12 @@
 #include "Voice.h"
 
-#include "FastMath.h"
+#include "VoiceFilterLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
 
 float unisonDetuneRatio (int index, int count, float spreadCents) noexcept
 {
@@ -104,10 +107,8 @@ void Voice::noteOff()
     pitchEnv.noteOff();
 }
 
-float Voice::nextNoiseSample (int colour) noexcept
+inline float Voice::colourNoise (float white, int colour) noexcept
 {
-    const float white = 2.0f * noiseRandom.nextFloat() - 1.0f;
-
     switch (colour)
     {
         case (int) NoiseColor::white:
@@ -140,6 +141,11 @@ float Voice::nextNoiseSample (int colour) noexcept
     }
 }
 
+float Voice::nextNoiseSample (int colour) noexcept
+{
+    return colourNoise (2.0f * noiseRandom.nextFloat() - 1.0f, colour);
+}
+
 void Voice::writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) const noexcept
 {
     const float values[ModSourcePointers::kNumSources] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -161,6 +167,15 @@ int unisonCount (float raw) noexcept
     return (int) std::clamp (std::round (raw), 1.0f, (float) kMaxUnison);
 }
 
+// juce::Random::nextFloat for a generator whose seed the caller holds: the very same numbers, without the two
+// calls per sample.
+float nextUniform (std::int64_t& seed) noexcept
+{
+    seed = (std::int64_t) ((((std::uint64_t) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+    const float result = (float) (std::uint32_t) (seed >> 16) / ((float) std::numeric_limits<std::uint32_t>::max() + 1.0f);
+    return std::min (result, 1.0f - std::numeric_limits<float>::epsilon());
+}
+
 float envelopeReach (float cutoff) noexcept
 {
     return std::clamp ((cutoff - 20.0f) / 480.0f, 0.0f, 1.0f);
@@ -172,89 +187,14 @@ void setResonance (TptFilter& filter, float resonance)
         filter.setResonance (resonance);
 }
 
-// The voice renders in chunks: oscillators, mixer and envelopes for every sample of a chunk first, then the
-// filter over the chunk, then the amplifier. Each sample meets the very operations of one-at-a-time rendering;
-// only the order across samples changes, so the filter's coefficient work (a tangent and a division per moving
-// cutoff) and its shaper's exponential no longer wait on the oscillators or on each other.
+// The voices render in chunks: oscillators, mixer and envelopes of every voice for every sample of a chunk
+// first, then the filters of all the voices together over the chunk, then the amplifiers. Each sample meets the
+// operations of one-at-a-time rendering; only the order across samples and voices changes.
 constexpr int kChunk = 32;
-
-// One filter's cutoff and coefficients as a chunk moves the cutoff: taken anew only when the cutoff changes, as
-// setting it sample by sample would, and handed back to the filter at the chunk's end.
-struct CutoffTrack
-{
-    explicit CutoffTrack (const TptFilter& filter) noexcept
-        : hz (filter.getCutoffFrequency()), gain (filter.getGain()), h (filter.getH()) {}
-
-    bool moves (float to) const noexcept { return ! juce::exactlyEqual (hz, to); }
-
-    void take (const TptFilter& filter, float to, float newGain) noexcept
-    {
-        hz = to;
-        gain = newGain;
-        h = filter.hFor (newGain);
-    }
-
-    void commit (TptFilter& filter) const noexcept { filter.setCoefficients (hz, gain, h); }
-
-    float hz, gain, h;
-};
-
-// The two lowpass stages with the shaper between them over a chunk, coefficients first; both stages share the
-// cutoff's tangent.
-void lowpassChunk (TptFilter& first, TptFilter& second, float* x, const float* cutoffs, int n) noexcept
-{
-    float gains1[kChunk], hs1[kChunk], gains2[kChunk], hs2[kChunk];
-    CutoffTrack track1 (first), track2 (second);
-    for (int i = 0; i < n; ++i)
-    {
-        const float hz = cutoffs[i];
-        const bool firstMoves = track1.moves (hz);
-        const bool secondMoves = track2.moves (hz);
-        if (firstMoves || secondMoves)
-        {
-            const float gain = first.gainFor (hz);
-            if (firstMoves)
-                track1.take (first, hz, gain);
-            if (secondMoves)
-                track2.take (second, hz, gain);
-        }
-        gains1[i] = track1.gain;
-        hs1[i] = track1.h;
-        gains2[i] = track2.gain;
-        hs2[i] = track2.h;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float shaped = 0.85f * smoothTanh (1.4f * first.processSample (x[i], gains1[i], hs1[i]));
-        x[i] = second.processSample (shaped, gains2[i], hs2[i]);
-    }
-
-    track1.commit (first);
-    track2.commit (second);
-}
-
-// The band-pass or high-pass filter over a chunk, coefficients first as above.
-void modeFilterChunk (TptFilter& filter, float* x, const float* cutoffs, int n, float scale) noexcept
-{
-    float gains[kChunk], hs[kChunk];
-    CutoffTrack track (filter);
-    for (int i = 0; i < n; ++i)
-    {
-        if (track.moves (cutoffs[i]))
-            track.take (filter, cutoffs[i], filter.gainFor (cutoffs[i]));
-        gains[i] = track.gain;
-        hs[i] = track.h;
-    }
-
-    for (int i = 0; i < n; ++i)
-        x[i] = filter.processSample (x[i], gains[i], hs[i]) * scale;
-
-    track.commit (filter);
-}
+constexpr int kLanes = VoiceFilterLanes::kLanes;
 
 // The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row
-// is two vector operations). Summing value x weight over the sources in index order gives each slot exactly the
+// is one or two vector operations). Summing value x weight over the sources in index order gives each slot exactly the
 // in-order sum of its routed sources: unrouted sources add an exact zero.
 struct PatchWeights
 {
@@ -262,6 +202,7 @@ struct PatchWeights
 
     alignas (16) float weights[kNumPatchSources][kColumns] {};
     bool routed[kNumPatchDestinations] {};
+    bool sourceUsed[kNumPatchSources] {};
     bool anyRouted = false;
 
     explicit PatchWeights (std::uint64_t mask) noexcept
@@ -272,7 +213,7 @@ struct PatchWeights
                 if (routing.routes[s][d])
                 {
                     weights[s][d] = 1.0f;
-                    routed[d] = anyRouted = true;
+                    routed[d] = sourceUsed[s] = anyRouted = true;
                 }
     }
 
@@ -283,239 +224,444 @@ struct PatchWeights
  #pragma GCC unroll 12 // keeps the running sums in registers
 #endif
         for (int s = 0; s < kNumPatchSources; ++s)
-            for (int d = 0; d < kColumns; ++d)
-                total[d] += values[s] * weights[s][d];
+            add (total, values[s], s);
         for (int d = 0; d < kNumPatchDestinations; ++d)
             sums[d] = total[d];
     }
+
+    // The same sum with the voice-derived sources read from shared buffers at sample `at` (all of them given),
+    // in the same order.
+    void sum (const float* values, const float* const* shared, int at, float* sums) const noexcept
+    {
+        alignas (16) float total[kColumns] {};
+        for (int s = 0; s < ModSourcePointers::kFirstSource; ++s)
+            add (total, values[s], s);
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 8
+#endif
+        for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+            add (total, shared[b][at], ModSourcePointers::kFirstSource + b);
+        for (int d = 0; d < kNumPatchDestinations; ++d)
+            sums[d] = total[d];
+    }
+
+    void add (float* total, float value, int source) const noexcept
+    {
+        for (int d = 0; d < kColumns; ++d)
+            total[d] += value * weights[source][d];
+    }
 };
+
+// A bank's output gain 1/sqrt(N), as the bank sum divided by sqrt(N). For N = 1, 4 and 16 the root is a power of
+// two, and multiplying by its reciprocal gives the same float as the division.
+struct BankScale
+{
+    BankScale() = default;
+    explicit BankScale (int count) noexcept
+        : root (std::sqrt ((float) count)), inverse (1.0f / root), exact (count == 1 || count == 4 || count == 16) {}
+
+    float apply (float sum) const noexcept { return exact ? sum * inverse : sum / root; }
+
+    float root = 1.0f, inverse = 1.0f;
+    bool exact = true;
+};
+
+// What one render call reads from the parameters, once for all the voices it renders.
+struct BlockSettings
+{
+    explicit BlockSettings (const VoiceParams& params, std::uint64_t routingMask) noexcept : patch (routingMask)
+    {
+        // Pitch factors.
+        const float bendRange = params.pitchBendRange != nullptr ? std::clamp (params.pitchBendRange->load(), 0.0f, 24.0f) : 2.0f;
+        const float bend = std::clamp (loadOr (params.midiPitchBend, 0.0f) + loadOr (params.pitchWheel, 0.0f), -1.0f, 1.0f);
+        const float masterTune = loadOr (params.masterTune, 0.0f);
+        const float shared = std::pow (2.0f, bend * bendRange / 12.0f) * std::pow (2.0f, masterTune / 12.0f);
+        ratio1 = std::pow (2.0f, loadParam (params.osc1Octave)) * shared
+                 * std::pow (2.0f, loadParam (params.osc1Tune) / 12.0f)
+                 * std::pow (2.0f, loadParam (params.osc1Detune) / 1200.0f);
+        ratio2 = std::pow (2.0f, loadParam (params.osc2Octave)) * shared
+                 * std::pow (2.0f, loadParam (params.osc2Tune) / 12.0f)
+                 * std::pow (2.0f, loadParam (params.osc2Detune) / 1200.0f);
+        subRatio = std::pow (2.0f, loadParam (params.subOctave));
+
+        count1 = unisonCount (loadParam (params.osc1Voices));
+        count2 = unisonCount (loadParam (params.osc2Voices));
+        const float spread1 = loadParam (params.osc1Spread);
+        const float spread2 = loadParam (params.osc2Spread);
+        bankScale1 = BankScale (count1);
+        bankScale2 = BankScale (count2);
+        for (int i = 0; i < kMaxUnison; ++i)
+        {
+            detune1[i] = i < count1 ? unisonDetuneRatio (i, count1, spread1) : 1.0f;
+            detune2[i] = i < count2 ? unisonDetuneRatio (i, count2, spread2) : 1.0f;
+        }
+
+        wave1 = waveformFromIndex (choiceIndex (loadParam (params.osc1Wave)));
+        wave2 = waveformFromIndex (choiceIndex (loadParam (params.osc2Wave)));
+        subWave = waveformFromIndex (kSubWaveTable[std::clamp (choiceIndex (loadParam (params.subWave)), 0, 2)]);
+        noiseColour = choiceIndex (loadParam (params.noiseColor));
+
+        // Mixer and amplifier.
+        mix1 = isOn (loadParam (params.osc1On)) ? loadParam (params.mixOsc1) / 10.0f : 0.0f;
+        mix2 = isOn (loadParam (params.osc2On)) ? loadParam (params.mixOsc2) / 10.0f : 0.0f;
+        const bool subNoiseOn = isOn (loadParam (params.subNoiseOn));
+        mixSub = subNoiseOn ? loadParam (params.mixSub) / 10.0f : 0.0f;
+        mixNoise = subNoiseOn ? loadParam (params.mixNoise) / 10.0f : 0.0f;
+        const float masterVolume = loadParam (params.masterVolume);
+        masterGain = masterVolume > -24.0f ? std::pow (10.0f, masterVolume / 20.0f) : 0.0f;
+
+        // Filter.
+        filterOn = isOn (loadParam (params.filterOn));
+        const int filterMode = choiceIndex (loadParam (params.filterMode));
+        const float resonanceFraction = loadParam (params.filterResonance) / 10.0f;
+        q = kMinFilterQ + 27.2929f * (resonanceFraction * resonanceFraction);
+        lowpass = filterMode == (int) FilterMode::lowpass;
+        bandpass = filterMode == (int) FilterMode::bandpass;
+        bandpassScale = bandpass ? 1.0f / q : 1.0f;
+    }
+
+    float ratio1, ratio2, subRatio;
+    int count1, count2;
+    BankScale bankScale1, bankScale2;
+    float detune1[kMaxUnison], detune2[kMaxUnison];
+    Waveform wave1, wave2, subWave;
+    int noiseColour;
+    float mix1, mix2, mixSub, mixNoise, masterGain;
+    bool filterOn, lowpass, bandpass;
+    float q, bandpassScale;
+    PatchWeights patch;
+};
+
+// One active voice through one render call: its oscillator banks taken out of the voice for the call, and the
+// sources it reads and publishes.
+struct VoicePass
+{
+    VoicePass (Voice& v, const BlockSettings& settings, const ModSourcePointers* in, ModSourcePointers* out) noexcept
+        : voice (v), block (settings), sourcesOut (out)
+    {
+        bank1.load (voice.osc1Unison, block.count1);
+        bank2.load (voice.osc2Unison, block.count2);
+        bank1.takeRatios (block.detune1);
+        bank2.takeRatios (block.detune2);
+
+        trigStep = 1.0f / (kTrigPulseSeconds * (float) voice.sampleRate);
+        keyboard = (float) (voice.note - 60) / 24.0f;
+        // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
+        cutoffCeiling = std::min (20000.0f, 0.49f * (float) voice.sampleRate);
+
+        // The sub and the noise run only when something hears them: the mixer, a patch route or a published buffer.
+        const auto published = [out] (int source) { return out != nullptr && out->buffers[source - ModSourcePointers::kFirstSource] != nullptr; };
+        runSub = ! juce::exactlyEqual (block.mixSub, 0.0f) || block.patch.sourceUsed[kPatchSub] || published (kPatchSub);
+        runNoise = ! juce::exactlyEqual (block.mixNoise, 0.0f) || block.patch.sourceUsed[kPatchNoise] || published (kPatchNoise);
+        noiseSeed = voice.noiseRandom.getSeed();
+
+        // The shared sources this voice reads in place of its own.
+        if (in != nullptr)
+            for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                if (in->buffers[b] != nullptr)
+                {
+                    sharedBuffers[numShared] = in->buffers[b];
+                    sharedSources[numShared++] = ModSourcePointers::kFirstSource + b;
+                }
+    }
+
+    ~VoicePass()
+    {
+        if (runNoise)
+            voice.noiseRandom.setSeed (noiseSeed);
+        bank1.store (voice.osc1Unison);
+        bank2.store (voice.osc2Unison);
+        if (voice.ampEnv.isIdle())
+            voice.active = false;
+    }
+
+    // Sample s up to the filter: the mixer's signal, the cutoff and the amplitude, each written into this
+    // voice's lane of row `row`.
+    VANTARO_LANES_INLINE void renderSample (const VoiceParams& params, const float* lfo1, const float* lfo2, int s, int row,
+                                            float* mixed, float* cutoffs, float* amplitudes) noexcept
+    {
+        const auto& patch = block.patch;
+        const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
+        const auto sumRoutedSources = [this] (int slot) noexcept { return slotSums[slot]; };
+        auto& v = voice;
+        const int k = row * kLanes + lane;
+
+        // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
+        if (patch.anyRouted)
+        {
+            sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
+            sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
+            sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
+            sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
+            if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
+            {
+                patch.sum (sourceValues, sharedBuffers, s, slotSums);
+            }
+            else
+            {
+                sourceValues[kPatchOsc1] = v.lastOsc1Out;
+                sourceValues[kPatchOsc2] = v.lastOsc2Out;
+                sourceValues[kPatchSub] = v.lastSubOut;
+                sourceValues[kPatchNoise] = v.lastNoiseOut;
+                sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
+                sourceValues[kPatchTrig] = v.trigLevel;
+                sourceValues[kPatchVel] = v.velocity;
+                sourceValues[kPatchKybd] = keyboard;
+                for (int b = 0; b < numShared; ++b)
+                    sourceValues[sharedSources[b]] = sharedBuffers[b][s];
+                patch.sum (sourceValues, slotSums);
+            }
+        }
+
+        // 2. Glide, linear in Hz, landing exactly on the target.
+        if (v.glideSamplesLeft > 0)
+        {
+            v.currentFrequency += v.glideStep;
+            if (--v.glideSamplesLeft == 0)
+                v.currentFrequency = v.targetFrequency;
+        }
+
+        // 3. Pitch envelope.
+        v.pitchEnv.getNextSample();
+        float envelopeRatio = 1.0f;
+        if (isOn (params.pitchEnvOn->load()))
+        {
+            if (! pitchRatioKnown || ! juce::exactlyEqual (v.pitchEnv.level, pitchLevel))
+            {
+                pitchLevel = v.pitchEnv.level;
+                pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+                pitchRatioKnown = true;
+            }
+            envelopeRatio = pitchRatio;
+        }
+
+        // 4. Frequencies.
+        const float base = envelopeRatio * v.currentFrequency;
+        float hz1 = base * block.ratio1;
+        if (isDestinationRouted (kPatchPitch1))
+            hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
+        float hz2 = base * block.ratio2;
+        if (isDestinationRouted (kPatchPitch2))
+            hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
+
+        // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
+        float fmSource = 0.0f, unusedFirst = 0.0f;
+        const float sum1 = bank1.step (hz1, block.wave1, false, fmSource);
+        const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
+        const float fmAmount = params.fmAmount->load();
+        if (fmAmount > 0.0f)
+            hz2 += fmAmount * fmSource * kFmHzPerUnit;
+        const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
+
+        // 8.-10. Sub, noise (each only when heard), bank outputs.
+        if (runSub)
+            v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
+        if (runNoise)
+            v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
+        const float sub = v.lastSubOut;
+        const float noise = v.lastNoiseOut;
+        const float out1 = block.bankScale1.apply (sum1);
+        const float out2 = block.bankScale2.apply (sum2);
+        v.lastOsc1Out = out1;
+        v.lastOsc2Out = out2;
+
+        // 11. Mixer; ring modulation ignores the oscillator switches and levels.
+        float x = out2 * block.mix2 + out1 * block.mix1;
+        if (runSub)
+            x += sub * block.mixSub;
+        if (runNoise)
+            x += noise * block.mixNoise;
+        const float ring = params.ringModMix->load() / 10.0f;
+        if (ring > 0.0f)
+            x += out2 * out1 * ring;
+        if (isDestinationRouted (kPatchMixIn))
+            x += sumRoutedSources (kPatchMixIn);
+
+        // 12. Cutoff from the knob, the filter envelope and MOD3.
+        v.filterEnv.getNextSample();
+        const float cutoffKnob = params.filterCutoff->load();
+        float cutoff = v.filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+        if (isDestinationRouted (kPatchMod3))
+            cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
+        cutoffs[k] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
+        mixed[k] = x;
+
+        // 13. The filter runs over the chunk afterwards; 14. the amplifier's level.
+        v.ampEnv.getNextSample();
+        float amplitude = v.ampEnv.level;
+        if (isDestinationRouted (kPatchMod4))
+            amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
+        amplitudes[k] = amplitude;
+
+        // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
+        if (sourcesOut != nullptr)
+        {
+            const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, v.gate ? 1.0f : 0.0f,
+                                                                      v.trigLevel, v.velocity, keyboard };
+            for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                if (float* buffer = sourcesOut->buffers[b])
+                    buffer[s] = published[b];
+        }
+        v.trigLevel = std::max (0.0f, v.trigLevel - trigStep);
+    }
+
+    Voice& voice;
+    const BlockSettings& block;
+    ModSourcePointers* sourcesOut;
+    int lane = 0; // the voice's lane in the rows of signals and in the filter
+    UnisonBank bank1, bank2;
+    float sourceValues[kNumPatchSources] {};
+    float slotSums[kNumPatchDestinations] {};
+    float trigStep, keyboard, cutoffCeiling;
+    bool runSub, runNoise;
+    std::int64_t noiseSeed;
+    const float* sharedBuffers[ModSourcePointers::kNumSources] {};
+    int sharedSources[ModSourcePointers::kNumSources] {};
+    int numShared = 0;
+    float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
+    bool pitchRatioKnown = false;
+};
+
+// Samples start .. start + n - 1 of every pass up to the filter, sample by sample and voice by voice: the voices'
+// serial chains (oscillator to FM to oscillator, filter envelope to cutoff) are independent of one another, so
+// the processor works on several at once. Voice 0 comes first at every sample: the others read the sources it
+// publishes for it. Built for AVX2 too, which takes the same float operations (no FMA), picked at load time.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void renderChunkSources (VoicePass* const* passes, int numPasses, const VoiceParams& params, const float* lfo1,
+                         const float* lfo2, int start, int n, float* mixed, float* cutoffs, float* amplitudes) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        for (int p = 0; p < numPasses; ++p)
+            passes[p]->renderSample (params, lfo1, lfo2, start + i, i, mixed, cutoffs, amplitudes);
+}
+
+// Renders voices[0 .. count - 1] (count at most eight) into channels 0 and 1 of output, each with its own
+// source buffers, the filters of all of them together. Inactive voices only publish their idle sources.
+void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
+                     int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                     const float* lfo1, const float* lfo2, std::uint64_t routingMask)
+{
+    jassert (count <= kLanes);
+    bool anyActive = false;
+    for (int v = 0; v < count; ++v)
+    {
+        if (voices[v]->active)
+            anyActive = true;
+        else if (sourcesOut[v] != nullptr)
+            voices[v]->writeIdleSources (numSamples, sourcesOut[v]);
+    }
+    if (! anyActive || numSamples <= 0)
+        return;
+
+    const BlockSettings block (params, routingMask);
+
+    // Passes of the active voices, built in place (a pass holds references, so it is not assignable); each keeps
+    // its voice's index as its lane.
+    alignas (VoicePass) unsigned char passStorage[kLanes][sizeof (VoicePass)];
+    VoicePass* passes[kLanes] {};
+    int numPasses = 0;
+
+    // The filter objects a voice runs: the lowpass pair, or the band-pass / high-pass filter.
+    const auto firstStage = [&block] (Voice& voice) -> TptFilter& { return block.lowpass ? voice.lowpassStage1 : voice.modeFilter; };
+    const auto secondStage = [&block] (Voice& voice) { return block.lowpass ? &voice.lowpassStage2 : nullptr; };
+
+    VoiceFilterLanes filter;
+    for (int v = 0; v < count; ++v)
+    {
+        auto& voice = *voices[v];
+        if (! voice.active)
+            continue;
+        auto* pass = new (passStorage[numPasses]) VoicePass (voice, block, sourcesIn[v], sourcesOut[v]);
+        pass->lane = v;
+        passes[numPasses++] = pass;
+
+        if (! block.filterOn)
+            continue;
+        if (block.lowpass)
+        {
+            setResonance (voice.lowpassStage1, 0.5f);
+            setResonance (voice.lowpassStage2, block.q);
+        }
+        else
+        {
+            voice.modeFilter.setType (block.bandpass ? TptFilter::Type::bandpass : TptFilter::Type::highpass);
+            setResonance (voice.modeFilter, block.q);
+        }
+        filter.take (v, firstStage (voice), secondStage (voice));
+    }
+
+    // Rows of eight lanes, one per sample; lanes without a voice keep silence at a harmless cutoff.
+    alignas (32) float mixed[kChunk * kLanes];
+    alignas (32) float cutoffs[kChunk * kLanes];
+    alignas (32) float amplitudes[kChunk * kLanes];
+    std::fill (std::begin (mixed), std::end (mixed), 0.0f);
+    std::fill (std::begin (cutoffs), std::end (cutoffs), 1000.0f);
+
+    float* left = output.getWritePointer (0);
+    float* right = output.getWritePointer (1);
+
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
+    {
+        const int chunkLength = std::min (kChunk, numSamples - chunkStart);
+
+        renderChunkSources (passes, numPasses, params, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
+
+        // 13. Filter.
+        if (block.filterOn)
+        {
+            if (block.lowpass)
+                filter.lowpass (mixed, cutoffs, chunkLength);
+            else
+                filter.bandOrHighpass (block.bandpass, block.bandpassScale, mixed, cutoffs, chunkLength);
+        }
+
+        // 15. Amplifier, voice by voice in index order into both channels.
+        for (int i = 0; i < chunkLength; ++i)
+        {
+            float l = left[chunkStart + i], r = right[chunkStart + i];
+            for (int p = 0; p < numPasses; ++p)
+            {
+                const int k = i * kLanes + passes[p]->lane;
+                const float y = amplitudes[k] * block.masterGain * mixed[k];
+                l += y;
+                r += y;
+            }
+            left[chunkStart + i] = l;
+            right[chunkStart + i] = r;
+        }
+    }
+
+    for (int p = 0; p < numPasses; ++p)
+    {
+        auto& voice = passes[p]->voice;
+        if (block.filterOn)
+            filter.give (passes[p]->lane, firstStage (voice), secondStage (voice));
+        passes[p]->~VoicePass();
+    }
+}
 } // namespace
 
 void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
                     const float* lfo1, const float* lfo2, std::uint64_t routingMask,
                     const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut)
 {
-    if (! active)
+    Voice* const self[] = { this };
+    renderTogether (self, &sourcesIn, &sourcesOut, 1, output, numSamples, params, lfo1, lfo2, routingMask);
+}
+
+void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                   const float* lfo1, const float* lfo2, std::uint64_t routingMask, ModSourcePointers& sources)
+{
+    Voice* group[kLanes] {};
+    const ModSourcePointers* ins[kLanes] {};
+    ModSourcePointers* outs[kLanes] {};
+    for (int v = 0; v < count; ++v)
     {
-        if (sourcesOut != nullptr)
-            writeIdleSources (numSamples, sourcesOut);
-        return;
+        group[v] = voices + v;
+        ins[v] = v == 0 ? nullptr : &sources;
+        outs[v] = v == 0 ? &sources : nullptr;
     }
-
-    // Pitch factors for the whole block.
-    const float bendRange = params.pitchBendRange != nullptr ? std::clamp (params.pitchBendRange->load(), 0.0f, 24.0f) : 2.0f;
-    const float bend = std::clamp (loadOr (params.midiPitchBend, 0.0f) + loadOr (params.pitchWheel, 0.0f), -1.0f, 1.0f);
-    const float masterTune = loadOr (params.masterTune, 0.0f);
-    const float shared = std::pow (2.0f, bend * bendRange / 12.0f) * std::pow (2.0f, masterTune / 12.0f);
-    const float ratio1 = std::pow (2.0f, loadParam (params.osc1Octave)) * shared
-                         * std::pow (2.0f, loadParam (params.osc1Tune) / 12.0f)
-                         * std::pow (2.0f, loadParam (params.osc1Detune) / 1200.0f);
-    const float ratio2 = std::pow (2.0f, loadParam (params.osc2Octave)) * shared
-                         * std::pow (2.0f, loadParam (params.osc2Tune) / 12.0f)
-                         * std::pow (2.0f, loadParam (params.osc2Detune) / 1200.0f);
-    const float subRatio = std::pow (2.0f, loadParam (params.subOctave));
-
-    const int count1 = unisonCount (loadParam (params.osc1Voices));
-    const int count2 = unisonCount (loadParam (params.osc2Voices));
-    const float spread1 = loadParam (params.osc1Spread);
-    const float spread2 = loadParam (params.osc2Spread);
-    const float rootCount1 = std::sqrt ((float) count1);
-    const float rootCount2 = std::sqrt ((float) count2);
-
-    const Waveform wave1 = waveformFromIndex (choiceIndex (loadParam (params.osc1Wave)));
-    const Waveform wave2 = waveformFromIndex (choiceIndex (loadParam (params.osc2Wave)));
-    const Waveform subWave = waveformFromIndex (kSubWaveTable[std::clamp (choiceIndex (loadParam (params.subWave)), 0, 2)]);
-    const int noiseColour = choiceIndex (loadParam (params.noiseColor));
-
-    UnisonBank bank1, bank2;
-    bank1.load (osc1Unison, count1);
-    bank2.load (osc2Unison, count2);
-    for (int i = 0; i < kMaxUnison; ++i)
-    {
-        bank1.ratio[i] = i < count1 ? unisonDetuneRatio (i, count1, spread1) : 1.0f;
-        bank2.ratio[i] = i < count2 ? unisonDetuneRatio (i, count2, spread2) : 1.0f;
-    }
-
-    // Mixer and amplifier.
-    const float mix1 = isOn (loadParam (params.osc1On)) ? loadParam (params.mixOsc1) / 10.0f : 0.0f;
-    const float mix2 = isOn (loadParam (params.osc2On)) ? loadParam (params.mixOsc2) / 10.0f : 0.0f;
-    const bool subNoiseOn = isOn (loadParam (params.subNoiseOn));
-    const float mixSub = subNoiseOn ? loadParam (params.mixSub) / 10.0f : 0.0f;
-    const float mixNoise = subNoiseOn ? loadParam (params.mixNoise) / 10.0f : 0.0f;
-    const float masterVolume = loadParam (params.masterVolume);
-    const float masterGain = masterVolume > -24.0f ? std::pow (10.0f, masterVolume / 20.0f) : 0.0f;
-
-    // Filter.
-    const bool filterOn = isOn (loadParam (params.filterOn));
-    const int filterMode = choiceIndex (loadParam (params.filterMode));
-    const float resonanceFraction = loadParam (params.filterResonance) / 10.0f;
-    const float q = kMinFilterQ + 27.2929f * (resonanceFraction * resonanceFraction);
-    const bool lowpass = filterMode == (int) FilterMode::lowpass;
-    if (filterOn && ! lowpass)
-    {
-        modeFilter.setType (filterMode == (int) FilterMode::bandpass ? TptFilter::Type::bandpass
-                                                                     : TptFilter::Type::highpass);
-        setResonance (modeFilter, q);
-    }
-    if (filterOn && lowpass)
-    {
-        setResonance (lowpassStage1, 0.5f);
-        setResonance (lowpassStage2, q);
-    }
-    const float bandpassScale = filterMode == (int) FilterMode::bandpass ? 1.0f / q : 1.0f;
-    // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
-    const float cutoffCeiling = std::min (20000.0f, 0.49f * (float) sampleRate);
-
-    // Patch bay: the mask expanded once; the slot sums are formed once per sample, only when something is routed.
-    const PatchWeights patch (routingMask);
-    float sourceValues[kNumPatchSources] {};
-    float slotSums[kNumPatchDestinations] {};
-    const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
-    const auto sumRoutedSources = [&slotSums] (int slot) noexcept { return slotSums[slot]; };
-
-    const float trigStep = 1.0f / (kTrigPulseSeconds * (float) sampleRate);
-    const float keyboard = (float) (note - 60) / 24.0f;
-
-    float* left = output.getWritePointer (0);
-    float* right = output.getWritePointer (1);
-
-    float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
-
-    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
-    {
-        const int chunkLength = std::min (kChunk, numSamples - chunkStart);
-        float mixed[kChunk], cutoffs[kChunk], amplitudes[kChunk];
-
-        for (int i = 0; i < chunkLength; ++i)
-        {
-            const int v = chunkStart + i;
-            // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
-            sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[v] : 0.0f;
-            sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[v] : 0.0f;
-            sourceValues[kPatchEnvOut] = ampEnv.isIdle() ? 0.0f : ampEnv.level;
-            sourceValues[kPatchEgOut] = filterEnv.isIdle() ? 0.0f : filterEnv.level;
-            sourceValues[kPatchOsc1] = lastOsc1Out;
-            sourceValues[kPatchOsc2] = lastOsc2Out;
-            sourceValues[kPatchSub] = lastSubOut;
-            sourceValues[kPatchNoise] = lastNoiseOut;
-            sourceValues[kPatchGate] = gate ? 1.0f : 0.0f;
-            sourceValues[kPatchTrig] = trigLevel;
-            sourceValues[kPatchVel] = velocity;
-            sourceValues[kPatchKybd] = keyboard;
-            if (sourcesIn != nullptr)
-                for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
-                    if (const float* buffer = sourcesIn->buffers[s])
-                        sourceValues[ModSourcePointers::kFirstSource + s] = buffer[v];
-            if (patch.anyRouted)
-                patch.sum (sourceValues, slotSums);
-
-            // 2. Glide, linear in Hz, landing exactly on the target.
-            if (glideSamplesLeft > 0)
-            {
-                currentFrequency += glideStep;
-                if (--glideSamplesLeft == 0)
-                    currentFrequency = targetFrequency;
-            }
-
-            // 3. Pitch envelope.
-            pitchEnv.getNextSample();
-            float envelopeRatio = 1.0f;
-            if (isOn (params.pitchEnvOn->load()))
-            {
-                if (v == 0 || ! juce::exactlyEqual (pitchEnv.level, pitchLevel))
-                {
-                    pitchLevel = pitchEnv.level;
-                    pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
-                }
-                envelopeRatio = pitchRatio;
-            }
-
-            // 4. Frequencies.
-            const float base = envelopeRatio * currentFrequency;
-            float hz1 = base * ratio1;
-            if (isDestinationRouted (kPatchPitch1))
-                hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
-            float hz2 = base * ratio2;
-            if (isDestinationRouted (kPatchPitch2))
-                hz2 += 8.0f * sumRoutedSources (kPatchPitch2);
-            const float subHz = base * ratio1 * subRatio;
-
-            // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
-            float fmSource = 0.0f, unusedFirst = 0.0f;
-            const float sum1 = bank1.step (hz1, wave1, false, fmSource);
-            const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
-            const float fmAmount = params.fmAmount->load();
-            if (fmAmount > 0.0f)
-                hz2 += fmAmount * fmSource * kFmHzPerUnit;
-            const float sum2 = bank2.step (hz2, wave2, sync, unusedFirst);
-
-            // 8.-10. Sub, noise, bank outputs.
-            const float sub = subOsc.step (subHz, subWave);
-            const float noise = nextNoiseSample (noiseColour);
-            const float out1 = sum1 / rootCount1;
-            const float out2 = sum2 / rootCount2;
-            lastOsc1Out = out1;
-            lastOsc2Out = out2;
-            lastSubOut = sub;
-            lastNoiseOut = noise;
-
-            // 11. Mixer; ring modulation ignores the oscillator switches and levels.
-            float x = out2 * mix2 + out1 * mix1 + sub * mixSub + noise * mixNoise;
-            const float ring = params.ringModMix->load() / 10.0f;
-            if (ring > 0.0f)
-                x += out2 * out1 * ring;
-            if (isDestinationRouted (kPatchMixIn))
-                x += sumRoutedSources (kPatchMixIn);
-
-            // 12. Cutoff from the knob, the filter envelope and MOD3.
-            filterEnv.getNextSample();
-            const float cutoffKnob = params.filterCutoff->load();
-            float cutoff = filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
-            if (isDestinationRouted (kPatchMod3))
-                cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
-            cutoffs[i] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
-            mixed[i] = x;
-
-            // 13. The filter runs over the chunk below; 14. the amplifier's level.
-            ampEnv.getNextSample();
-            float amplitude = ampEnv.level;
-            if (isDestinationRouted (kPatchMod4))
-                amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
-            amplitudes[i] = amplitude;
-
-            // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
-            if (sourcesOut != nullptr)
-            {
-                const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, gate ? 1.0f : 0.0f,
-                                                                          trigLevel, velocity, keyboard };
-                for (int s = 0; s < ModSourcePointers::kNumSources; ++s)
-                    if (float* buffer = sourcesOut->buffers[s])
-                        buffer[v] = published[s];
-            }
-            trigLevel = std::max (0.0f, trigLevel - trigStep);
-        }
-
-        // 13. Filter.
-        if (filterOn)
-        {
-            if (lowpass)
-                lowpassChunk (lowpassStage1, lowpassStage2, mixed, cutoffs, chunkLength);
-            else
-                modeFilterChunk (modeFilter, mixed, cutoffs, chunkLength, bandpassScale);
-        }
-
-        // 15. Amplifier.
-        for (int i = 0; i < chunkLength; ++i)
-        {
-            const float y = amplitudes[i] * masterGain * mixed[i];
-            left[chunkStart + i] += y;
-            right[chunkStart + i] += y;
-        }
-    }
-
-    bank1.store (osc1Unison);
-    bank2.store (osc2Unison);
-
-    if (ampEnv.isIdle())
-        active = false;
+    renderTogether (group, ins, outs, count, output, numSamples, params, lfo1, lfo2, routingMask);
 }

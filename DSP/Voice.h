@@ -62,6 +62,12 @@ struct Voice
 
     float nextNoiseSample (int colour) noexcept;
 
+    // The noise of a colour from a white sample in -1 .. 1; only that colour's filter state advances.
+    float colourNoise (float white, int colour) noexcept;
+
+    // What an idle voice publishes: 0 for the signals, its last velocity and keyboard value.
+    void writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) const noexcept;
+
     double sampleRate = 44100.0;
     bool active = false;
     bool gate = false;
@@ -85,7 +91,9 @@ struct Voice
     float blueLastWhite = 0.0f;
     Envelope ampEnv, filterEnv, pitchEnv;
     TptFilter modeFilter, lowpassStage1, lowpassStage2;
-
-private:
-    void writeIdleSources (int numSamples, ModSourcePointers* sourcesOut) const noexcept;
 };
+
+// Renders voices[0 .. count - 1] (at most eight) together, as block processing does: voice 0 publishes its
+// voice-derived sources into `sources` and the others read them; their filters run side by side.
+void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                   const float* lfo1, const float* lfo2, std::uint64_t routingMask, ModSourcePointers& sources);

@@ -273,9 +273,7 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     // Voice 0 publishes its voice-derived sources; voices 1-7 read them in the same block.
-    voices[0].render (buffer, numSamples, voiceParams, lfo1, lfo2, mask, nullptr, &sources);
-    for (int i = 1; i < kNumVoices; ++i)
-        voices[(size_t) i].render (buffer, numSamples, voiceParams, lfo1, lfo2, mask, &sources, nullptr);
+    renderVoices (voices.data(), kNumVoices, buffer, numSamples, voiceParams, lfo1, lfo2, mask, sources);
 
     masterEffects.process (buffer, effectParams);
 }
