@@ -68,3 +68,33 @@ TEST (TptFilter, MatchesJuceStateVariableFilterBitForBit)
                 EXPECT_FLOAT_EQ (ours.getResonance(), theirs.getResonance());
             }
 }
+
+// After a block, states within 1e-8 of zero snap to zero as JUCE's filter snaps them, and a whole run through
+// process gives the samples of processSample.
+TEST (TptFilter, SnapsAndRunsLikeJuceStateVariableFilter)
+{
+    TptFilter ours;
+    juce::dsp::StateVariableTPTFilter<float> theirs;
+    ours.prepare (48000.0);
+    theirs.prepare ({ 48000.0, 512, 1 });
+    ours.setCutoffFrequency (1000.0f);
+    theirs.setCutoffFrequency (1000.0f);
+
+    juce::Random random (3);
+    for (int block = 0; block < 12; ++block)
+    {
+        // A loud block, then quiet ones whose states fall within the snapping threshold.
+        const float level = block % 4 == 0 ? 0.7f : 4.0e-8f;
+        float run[128];
+        for (auto& x : run)
+            x = level * (2.0f * random.nextFloat() - 1.0f);
+        float expected[128];
+        for (int i = 0; i < 128; ++i)
+            expected[i] = theirs.processSample (0, run[i]);
+        ours.process (run, 128);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (bitsOf (run[i]), bitsOf (expected[i])) << "block " << block << " sample " << i;
+        ours.snapToZero();
+        theirs.snapToZero();
+    }
+}
