@@ -8,21 +8,10 @@
 
 #include "Biquad.h"
 #include "DelayLine.h"
+#include "SignalMeasures.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
-
-namespace
-{
-std::uint32_t bitsOf (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-} // namespace
 
 TEST (Biquad, MatchesJuceIirFilterBitForBit)
 {
@@ -50,7 +39,7 @@ TEST (Biquad, MatchesJuceIirFilterBitForBit)
         for (int i = 0; i < 200; ++i)
         {
             const float x = level * (2.0f * random.nextFloat() - 1.0f);
-            ASSERT_EQ (bitsOf (ours.processSample (x)), bitsOf (theirs.processSample (x))) << "block " << block << " sample " << i;
+            ASSERT_EQ (measure::bitsOf (ours.processSample (x)), measure::bitsOf (theirs.processSample (x))) << "block " << block << " sample " << i;
         }
         theirs.snapToZero();
         ours.snapToZero();
@@ -96,14 +85,14 @@ TEST (DelayLine, ReadsLikeJuceDelayLineBitForBit)
                     a = ours.popSample (delay);
                     b = theirs.popSample (0, delay);
                 }
-                ASSERT_EQ (bitsOf (a), bitsOf (b)) << "maximum " << maximum << " sample " << i << " delay " << delay;
+                ASSERT_EQ (measure::bitsOf (a), measure::bitsOf (b)) << "maximum " << maximum << " sample " << i << " delay " << delay;
 
                 // A reset now and then: the contents go, the last delay stays.
                 if (i % 1500 == 1499)
                 {
                     ours.reset();
                     theirs.reset();
-                    ASSERT_EQ (bitsOf (ours.popSample (nan)), bitsOf (theirs.popSample (0, nan)));
+                    ASSERT_EQ (measure::bitsOf (ours.popSample (nan)), measure::bitsOf (theirs.popSample (0, nan)));
                     ours.pushSample (x);
                     theirs.pushSample (0, x);
                 }
