@@ -151,7 +151,8 @@ using Float2 = float __attribute__ ((vector_size (8)));
 // The same section of the left and the right row over a run of interleaved left/right samples, one channel per
 // lane of a pair of doubles: each lane takes the very operations of Section::process. The states stay unflushed
 // until the block ends, as they would over the whole block.
-inline __attribute__ ((always_inline)) void runSectionPair (WetEQ::Section& left, WetEQ::Section& right, float* pairs, int numFrames) noexcept
+inline __attribute__ ((always_inline)) void runSectionPair (WetEQ::Section& left, WetEQ::Section& right, float* pairs,
+                                                           int numFrames) noexcept
 {
     const Double2 b0 { left.b0, right.b0 }, b1 { left.b1, right.b1 }, b2 { left.b2, right.b2 };
     const Double2 a1 { left.a1, right.a1 }, a2 { left.a2, right.a2 };
