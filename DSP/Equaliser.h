@@ -112,6 +112,7 @@ private:
         void add (const Coefficients& c) noexcept { if (size < kMaxSections) sections[size++] = c; }
     };
 
+    void processStereo (float* left, float* right, int numSamples) noexcept;
     void updateCoefficients();
     void addButterworthSections (SectionList& list, bool highPass, float f, float q, int slope) const;
 

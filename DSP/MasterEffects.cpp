@@ -3,11 +3,15 @@
 #include "TempoDivisions.h"
 #include "Waveshaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr float kTwoPi = juce::MathConstants<float>::twoPi;
+
+// The sample stages run over the block in runs of this many samples, each stage over a whole run before the next.
+constexpr int kRun = 64;
 
 // Filters driven by a frequency in Hz stay below this fraction of the rate, so no rate makes them unstable.
 constexpr double kMaxFilterFraction = 0.49;
@@ -29,15 +33,6 @@ bool switchOn (const std::atomic<float>* slot) noexcept
 int choiceOf (float raw) noexcept
 {
     return (raw > -2147483648.0f && raw < 2147483520.0f) ? static_cast<int> (raw) : -1;
-}
-
-using Coefficients = juce::dsp::IIR::Coefficients<float>;
-
-// Second-order coefficients and state for a filter whose coefficients are later replaced in place.
-void makeSecondOrder (juce::dsp::IIR::Filter<float>& filter)
-{
-    filter.coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    filter.reset();
 }
 
 bool allFinite (const float* samples, int numSamples) noexcept
@@ -68,16 +63,14 @@ struct MasterEffects::BlockSettings
     float preDelaySamples, reverbMix;
 };
 
+// The chorus and flanger tap delays for a run of samples, from the LFO phases that both channels share.
+struct MasterEffects::SweepTaps
+{
+    float chorusA[kRun], chorusB[kRun], flanger[kRun];
+};
+
 MasterEffects::MasterEffects()
 {
-    // Coefficients are replaced in place every block, so they get their second-order storage here.
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        makeSecondOrder (distToneFilter[ch]);
-        makeSecondOrder (reverbLowCut[ch]);
-        makeSecondOrder (reverbHighCut[ch]);
-    }
-
     // A chain that is run before the host prepares it works at the default rate instead of failing.
     prepare (sampleRate, 0);
 }
@@ -96,13 +89,12 @@ void MasterEffects::prepare (double newSampleRate, int maximumBlockSize)
     const auto prepareLine = [&] (DelayLine& line, double seconds)
     {
         line.setMaximumDelayInSamples (4 + (int) (seconds * sampleRate));
-        line.prepare (spec);
     };
 
     for (int ch = 0; ch < 2; ++ch)
     {
         distToneFilter[ch].reset();
-        distPreFilter[ch].prepare (spec);
+        distPreFilter[ch].prepare (sampleRate);
         prepareLine (delayLine[ch], 2.0);
         prepareLine (chorusLineA[ch], 0.05);
         prepareLine (chorusLineB[ch], 0.05);
@@ -182,16 +174,16 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const EffectParam
     const int preType = params.distFilterType != nullptr ? choiceOf (params.distFilterType->load()) : preLowPass;
     const float preFreq = load (params.distFilterFreq, 2000.0f);
     const float preQ = params.distFilterRes != nullptr ? 0.5f + params.distFilterRes->load() * 9.5f / 10.0f : 0.7071f;
-    const auto svfType = preType == preBandPass ? juce::dsp::StateVariableTPTFilterType::bandpass
-                       : preType == preHighPass ? juce::dsp::StateVariableTPTFilterType::highpass
-                                                : juce::dsp::StateVariableTPTFilterType::lowpass;
+    const auto svfType = preType == preBandPass ? TptFilter::Type::bandpass
+                       : preType == preHighPass ? TptFilter::Type::highpass
+                                                : TptFilter::Type::lowpass;
 
     const float toneFreq = (float) juce::jmin ((double) (loadParam (params.distTone) / 10.0f * 11600.0f + 400.0f), filterTop);
     const auto toneCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (sampleRate, toneFreq);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        *distToneFilter[ch].coefficients = toneCoefficients;
+        distToneFilter[ch].setCoefficients (toneCoefficients);
 
         if (s.preFilterOn)
         {
@@ -202,7 +194,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const EffectParam
     }
 
     // The band output of the state-variable filter peaks at Q; this brings its centre to unity gain.
-    s.preFilterGain = svfType == juce::dsp::StateVariableTPTFilterType::bandpass ? 1.0f / preQ : 1.0f;
+    s.preFilterGain = svfType == TptFilter::Type::bandpass ? 1.0f / preQ : 1.0f;
 
     s.distOn = isOn (loadParam (params.distOn));
     s.delayOn = isOn (loadParam (params.delayOn));
@@ -274,27 +266,7 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const EffectParam
         if (! std::isfinite (previous))
             previous = 0.0f;
 
-    // Both channels run through the same LFO phases; the phases advance once per block.
-    const float chorusStart = chorusPhase;
-    const float flangerStart = flangerPhase;
-    float chorusEnd = chorusStart;
-    float flangerEnd = flangerStart;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        chorusPhase = chorusStart;
-        flangerPhase = flangerStart;
-        processSampleStages (buffer.getWritePointer (ch), numSamples, ch, s);
-
-        if (ch == 0)
-        {
-            chorusEnd = chorusPhase;
-            flangerEnd = flangerPhase;
-        }
-    }
-
-    chorusPhase = chorusEnd;
-    flangerPhase = flangerEnd;
+    processSampleStages (buffer, numSamples, numChannels, s);
 
     if (s.reverbOn)
     {
@@ -311,8 +283,9 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const EffectParam
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            *reverbLowCut[ch].coefficients = lowCutCoefficients;
-            *reverbHighCut[ch].coefficients = highCutCoefficients;
+            reverbLowCut[ch].setCoefficients (lowCutCoefficients);
+            reverbHighCut[ch].setCoefficients (highCutCoefficients);
+            preDelayLine[ch].setDelay (s.preDelaySamples);
         }
 
         // The dry copy is sized by prepare; a longer block runs through it in pieces instead of allocating.
@@ -344,89 +317,139 @@ void MasterEffects::process (juce::AudioBuffer<float>& buffer, const EffectParam
         }
 }
 
-void MasterEffects::processSampleStages (float* x, int numSamples, int ch, const BlockSettings& s)
+void MasterEffects::processSampleStages (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels,
+                                         const BlockSettings& s)
 {
+    const auto advanceSweeps = [this, &s] () noexcept
+    {
+        chorusPhase += s.chorusIncrement;
+        if (chorusPhase >= kTwoPi)
+            chorusPhase -= kTwoPi;
+        flangerPhase += s.flangerIncrement;
+        if (flangerPhase >= kTwoPi)
+            flangerPhase -= kTwoPi;
+    };
+
     if (! (s.distOn || s.delayOn || s.chorusOn || s.flangerOn))
     {
         // The LFOs keep running while their stages are off.
         for (int i = 0; i < numSamples; ++i)
-        {
-            chorusPhase += s.chorusIncrement;
-            if (chorusPhase >= kTwoPi)
-                chorusPhase -= kTwoPi;
-            flangerPhase += s.flangerIncrement;
-            if (flangerPhase >= kTwoPi)
-                flangerPhase -= kTwoPi;
-        }
+            advanceSweeps();
         return;
     }
 
     const auto rate = (float) sampleRate;
-    const float drive = s.drive[ch];
-    auto& toneFilter = distToneFilter[ch];
-    auto& preFilter = distPreFilter[ch];
-    auto& delay = delayLine[ch];
-    auto& chorusA = chorusLineA[ch];
-    auto& chorusB = chorusLineB[ch];
-    auto& flanger = flangerLine[ch];
+    if (s.delayOn)
+        for (int ch = 0; ch < numChannels; ++ch)
+            delayLine[ch].setDelay (s.delaySamples);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Each channel's stages depend only on its own samples and state, and the sweeps only on time, so a run of
+    // samples goes through one stage after another; every sample meets the same operations in the same order.
+    SweepTaps taps;
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        float v = x[i];
+        const int n = juce::jmin (kRun, numSamples - start);
 
-        if (s.distOn)
+        // Both channels run through the same LFO phases, which advance once per sample.
+        for (int i = 0; i < n; ++i)
         {
-            const float shaperIn = s.preFilterOn ? s.preFilterGain * preFilter.processSample (0, v) : v;
-            float y = waveshape (shaperIn, s.distType, drive);
-
-            // Averages the curve at this sample and at the midpoint to the previous shaper input.
-            if (s.oversample)
-                y = (y + waveshape ((shaperIn + distPrevInput[ch]) * 0.5f, s.distType, drive)) * 0.5f;
-
-            distPrevInput[ch] = shaperIn;
-            const float t = toneFilter.processSample (y);
-            v = (1.0f - s.distMix) * v + s.distMix * t;
+            if (s.chorusOn)
+            {
+                taps.chorusA[i] = juce::jmax ((std::sin (chorusPhase) * s.chorusDepth + 0.012f) * rate, 1.0f);
+                taps.chorusB[i] = juce::jmax ((std::cos (chorusPhase) * s.chorusDepth + 0.018f) * rate, 1.0f);
+            }
+            if (s.flangerOn)
+                taps.flanger[i] = juce::jmax ((std::sin (flangerPhase) * s.flangerDepth + 0.003f) * rate, 1.0f);
+            advanceSweeps();
         }
 
-        if (s.delayOn)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float d = delay.popSample (0, s.delaySamples);
-            delay.pushSample (0, v + d * s.delayFeedback);
-            v = (1.0f - s.delayMix) * v + s.delayMix * d;
+            float* x = buffer.getWritePointer (ch, start);
+
+            if (s.distOn)
+                processDistortion (x, n, ch, s);
+
+            if (s.delayOn)
+            {
+                auto line = delayLine[ch].take();
+                for (int i = 0; i < n; ++i)
+                {
+                    const float d = line.popSample();
+                    line.pushSample (x[i] + d * s.delayFeedback);
+                    x[i] = (1.0f - s.delayMix) * x[i] + s.delayMix * d;
+                }
+                delayLine[ch].putBack (line);
+            }
+
+            if (s.chorusOn)
+            {
+                auto lineA = chorusLineA[ch].take();
+                auto lineB = chorusLineB[ch].take();
+                for (int i = 0; i < n; ++i)
+                {
+                    lineA.pushSample (x[i]);
+                    lineB.pushSample (x[i]);
+                    const float a = lineA.popSample (taps.chorusA[i]);
+                    const float b = lineB.popSample (taps.chorusB[i]);
+                    x[i] = (1.0f - s.chorusMix) * x[i] + (a + b) * 0.5f * s.chorusMix;
+                }
+                chorusLineA[ch].putBack (lineA);
+                chorusLineB[ch].putBack (lineB);
+            }
+
+            if (s.flangerOn)
+            {
+                auto line = flangerLine[ch].take();
+                for (int i = 0; i < n; ++i)
+                {
+                    const float f = line.popSample (taps.flanger[i]);
+                    line.pushSample (x[i] + f * s.flangerFeedback);
+                    x[i] = (1.0f - s.flangerMix) * x[i] + f * s.flangerMix;
+                }
+                flangerLine[ch].putBack (line);
+            }
         }
-
-        if (s.chorusOn)
-        {
-            chorusA.pushSample (0, v);
-            chorusB.pushSample (0, v);
-            const float a = chorusA.popSample (0, juce::jmax ((std::sin (chorusPhase) * s.chorusDepth + 0.012f) * rate, 1.0f));
-            const float b = chorusB.popSample (0, juce::jmax ((std::cos (chorusPhase) * s.chorusDepth + 0.018f) * rate, 1.0f));
-            v = (1.0f - s.chorusMix) * v + (a + b) * 0.5f * s.chorusMix;
-        }
-
-        chorusPhase += s.chorusIncrement;
-        if (chorusPhase >= kTwoPi)
-            chorusPhase -= kTwoPi;
-
-        if (s.flangerOn)
-        {
-            const float f = flanger.popSample (0, juce::jmax ((std::sin (flangerPhase) * s.flangerDepth + 0.003f) * rate, 1.0f));
-            flanger.pushSample (0, v + f * s.flangerFeedback);
-            v = (1.0f - s.flangerMix) * v + f * s.flangerMix;
-        }
-
-        flangerPhase += s.flangerIncrement;
-        if (flangerPhase >= kTwoPi)
-            flangerPhase -= kTwoPi;
-
-        x[i] = v;
     }
 
     if (s.distOn)
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            distToneFilter[ch].snapToZero();
+            distPreFilter[ch].snapToZero();
+        }
+}
+
+void MasterEffects::processDistortion (float* x, int numSamples, int ch, const BlockSettings& s)
+{
+    float shaperIn[kRun], shaped[kRun];
+
+    std::copy (x, x + numSamples, shaperIn);
+    if (s.preFilterOn)
     {
-        toneFilter.snapToZero();
-        preFilter.snapToZero();
+        distPreFilter[ch].process (shaperIn, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            shaperIn[i] = s.preFilterGain * shaperIn[i];
     }
+
+    const float drive = s.drive[ch];
+    float previous = distPrevInput[ch];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float y = waveshape (shaperIn[i], s.distType, drive);
+
+        // Averages the curve at this sample and at the midpoint to the previous shaper input.
+        if (s.oversample)
+            y = (y + waveshape ((shaperIn[i] + previous) * 0.5f, s.distType, drive)) * 0.5f;
+
+        previous = shaperIn[i];
+        shaped[i] = y;
+    }
+    distPrevInput[ch] = previous;
+    distToneFilter[ch].process (shaped, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = (1.0f - s.distMix) * x[i] + s.distMix * shaped[i];
 }
 
 void MasterEffects::processReverbStage (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numChannels,
@@ -437,12 +460,13 @@ void MasterEffects::processReverbStage (juce::AudioBuffer<float>& buffer, int st
         dryBuffer.copyFrom (ch, 0, buffer, ch, start, numSamples);
 
         auto* x = buffer.getWritePointer (ch, start);
-        auto& line = preDelayLine[ch];
+        auto line = preDelayLine[ch].take();
         for (int i = 0; i < numSamples; ++i)
         {
-            line.pushSample (0, x[i]);
-            x[i] = line.popSample (0, s.preDelaySamples);
+            line.pushSample (x[i]);
+            x[i] = line.popSample();
         }
+        preDelayLine[ch].putBack (line);
     }
 
     auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels)
@@ -454,12 +478,9 @@ void MasterEffects::processReverbStage (juce::AudioBuffer<float>& buffer, int st
     {
         auto* x = buffer.getWritePointer (ch, start);
         const auto* dry = dryBuffer.getReadPointer (ch);
-        auto& lowCut = reverbLowCut[ch];
-        auto& highCut = reverbHighCut[ch];
+        reverbLowCut[ch].process (x, numSamples);
+        reverbHighCut[ch].process (x, numSamples);
         for (int i = 0; i < numSamples; ++i)
-        {
-            const float wet = highCut.processSample (lowCut.processSample (x[i]));
-            x[i] = (1.0f - s.reverbMix) * dry[i] + s.reverbMix * wet;
-        }
+            x[i] = (1.0f - s.reverbMix) * dry[i] + s.reverbMix * x[i];
     }
 }

@@ -58,11 +58,28 @@ struct TptFilter
         return type == Type::bandpass ? yBP : (type == Type::highpass ? yHP : yLP);
     }
 
+    // In place over a run of samples, the same operations as processSample, with the filter held in a local
+    // meanwhile (which the compiler keeps in registers).
+    void process (float* x, int numSamples) noexcept
+    {
+        TptFilter local = *this;
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = local.processSample (x[i]);
+        *this = local;
+    }
+
     // The second coefficient for a gain at this filter's resonance, as setting the cutoff computes it.
     float hFor (float gain) const noexcept { return (float) (1.0 / (1.0 + R2 * gain + gain * gain)); }
 
     float getDamping() const noexcept { return R2; } // 1 / resonance, as the equations use it
     double getSampleRate() const noexcept { return sampleRate; }
+
+    // States within 1e-8 of zero become zero, as the library's filter snaps them after a block.
+    void snapToZero() noexcept
+    {
+        s1 = s1 < -1.0e-8f || s1 > 1.0e-8f ? s1 : 0.0f;
+        s2 = s2 < -1.0e-8f || s2 > 1.0e-8f ? s2 : 0.0f;
+    }
 
     // The two integrator states, for running the filter elsewhere (in a lane of VoiceFilterLanes) and back.
     float getState1() const noexcept { return s1; }

@@ -22,6 +22,7 @@ struct UnisonBank
     alignas (32) float live[Lanes] {};    // 1 for the stepped lanes 0 .. count - 1, else 0
     int count = 1;                        // lanes 0 .. count - 1 are stepped
     int width = 1;                        // lanes 0 .. width - 1 are computed
+    int widthIndex = 0;                   // 0 .. 3 for a width of 1, 4, 8, 16
     float sampleRate = 44100.0f;
     float safeHz = 0.0f;                  // up to this frequency no increment reaches 1 (see takeRatios)
 
@@ -31,6 +32,7 @@ struct UnisonBank
     {
         count = newCount;
         width = widthFor (newCount);
+        widthIndex = width == 1 ? 0 : width == 4 ? 1 : width == 8 ? 2 : 3;
         for (int i = 0; i < Lanes; ++i)
             live[i] = i < newCount ? 1.0f : 0.0f;
         sampleRate = (float) oscillators[0].sampleRate;

@@ -375,18 +375,17 @@ struct VoicePass
             voice.active = false;
     }
 
-    // Sample s up to the filter: the mixer's signal, the cutoff and the amplitude, each written into this
-    // voice's lane of row `row`.
-    VANTARO_LANES_INLINE void renderSample (const VoiceParams& params, const float* lfo1, const float* lfo2, int s, int row,
-                                            float* mixed, float* cutoffs, float* amplitudes) noexcept
+    // Whether this voice reads every voice-derived source from voice 0's buffers (voices 1 to 7).
+    bool readsAllShared() const noexcept { return numShared == ModSourcePointers::kNumSources; }
+
+    // 1. Sample s's patch sources and their sums per slot; envelopes and own oscillator outputs one sample late.
+    // Everything it reads is known before the sample (voice 0's buffers once voice 0 has published it), so the
+    // sums of several voices can be taken together, ahead of their samples.
+    VANTARO_LANES_INLINE void sumSources (const float* lfo1, const float* lfo2, int s) noexcept
     {
         const auto& patch = block.patch;
-        const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
-        const auto sumRoutedSources = [this] (int slot) noexcept { return slotSums[slot]; };
         auto& v = voice;
-        const int k = row * kLanes + lane;
 
-        // 1. This sample's patch sources; envelopes and own oscillator outputs one sample late.
         if (patch.anyRouted)
         {
             sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
@@ -412,6 +411,18 @@ struct VoicePass
                 patch.sum (sourceValues, slotSums);
             }
         }
+    }
+
+    // Sample s up to the filter, after sumSources: the mixer's signal, the cutoff and the amplitude, each written
+    // into this voice's lane of row `row`.
+    VANTARO_LANES_INLINE void renderSample (const VoiceParams& params, int s, int row, float* mixed, float* cutoffs,
+                                            float* amplitudes) noexcept
+    {
+        const auto& patch = block.patch;
+        const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
+        const auto sumRoutedSources = [this] (int slot) noexcept { return slotSums[slot]; };
+        auto& v = voice;
+        const int k = row * kLanes + lane;
 
         // 2. Glide, linear in Hz, landing exactly on the target.
         if (v.glideSamplesLeft > 0)
@@ -524,17 +535,47 @@ struct VoicePass
 
 // Samples start .. start + n - 1 of every pass up to the filter, sample by sample and voice by voice: the voices'
 // serial chains (oscillator to FM to oscillator, filter envelope to cutoff) are independent of one another, so
-// the processor works on several at once. Voice 0 comes first at every sample: the others read the sources it
-// publishes for it. Built for AVX2 too, which takes the same float operations (no FMA), picked at load time.
+// the processor works on several at once. At every sample the voices that read voice 0's sources come after the
+// others (voice 0 first), and take their patch sums together before any of them goes on: those sums are
+// independent chains of additions that would otherwise wait one after another at the head of each voice. Built
+// for AVX2 too, which takes the same float operations (no FMA), picked at load time.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
 void renderChunkSources (VoicePass* const* passes, int numPasses, const VoiceParams& params, const float* lfo1,
                          const float* lfo2, int start, int n, float* mixed, float* cutoffs, float* amplitudes) noexcept
 {
+    if (numPasses == 0)
+        return;
+
+    // Without a patch route there are no sums to take.
+    if (! passes[0]->block.patch.anyRouted)
+    {
+        for (int i = 0; i < n; ++i)
+            for (int p = 0; p < numPasses; ++p)
+                passes[p]->renderSample (params, start + i, i, mixed, cutoffs, amplitudes);
+        return;
+    }
+
+    VoicePass* ahead[kLanes];
+    VoicePass* readers[kLanes];
+    int numAhead = 0, numReaders = 0;
+    for (int p = 0; p < numPasses; ++p)
+        (passes[p]->readsAllShared() ? readers[numReaders++] : ahead[numAhead++]) = passes[p];
+
     for (int i = 0; i < n; ++i)
-        for (int p = 0; p < numPasses; ++p)
-            passes[p]->renderSample (params, lfo1, lfo2, start + i, i, mixed, cutoffs, amplitudes);
+    {
+        const int s = start + i;
+        for (int p = 0; p < numAhead; ++p)
+        {
+            ahead[p]->sumSources (lfo1, lfo2, s);
+            ahead[p]->renderSample (params, s, i, mixed, cutoffs, amplitudes);
+        }
+        for (int p = 0; p < numReaders; ++p)
+            readers[p]->sumSources (lfo1, lfo2, s);
+        for (int p = 0; p < numReaders; ++p)
+            readers[p]->renderSample (params, s, i, mixed, cutoffs, amplitudes);
+    }
 }
 
 // Renders voices[0 .. count - 1] (count at most eight) into channels 0 and 1 of output, each with its own

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace measure
@@ -96,6 +98,14 @@ inline double rms (const std::vector<float>& x, int from, int to)
 }
 
 inline double rms (const std::vector<float>& x) { return rms (x, 0, (int) x.size()); }
+
+// The bit pattern of a sample, for comparisons to the bit (a NaN equals itself, -0 differs from +0).
+inline std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
 
 inline bool allFinite (const std::vector<float>& x)
 {

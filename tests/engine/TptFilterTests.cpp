@@ -1,25 +1,15 @@
 // The voice's own state-variable filter against JUCE's: the same samples, bit for bit, in every mode while the
-// cutoff moves every sample (with and without a shared warp) and the resonance changes between blocks.
+// cutoff moves every sample (with and without a shared warp) and the resonance changes between blocks, and after a
+// block, when states within 1e-8 of zero snap to zero.
 
 #include <gtest/gtest.h>
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "SignalMeasures.h"
 #include "TptFilter.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
-
-namespace
-{
-std::uint32_t bitsOf (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-} // namespace
 
 TEST (TptFilter, MatchesJuceStateVariableFilterBitForBit)
 {
@@ -60,11 +50,41 @@ TEST (TptFilter, MatchesJuceStateVariableFilterBitForBit)
                         const float x = std::sin (0.05f * (float) (block * 256 + i)) + 0.3f * (2.0f * random.nextFloat() - 1.0f);
                         const float expected = theirs.processSample (0, x);
                         const float actual = ours.processSample (x);
-                        ASSERT_EQ (bitsOf (actual), bitsOf (expected))
+                        ASSERT_EQ (measure::bitsOf (actual), measure::bitsOf (expected))
                             << "rate " << rate << " mode " << (int) mode.ours << " block " << block << " sample " << i;
                     }
                 }
                 EXPECT_FLOAT_EQ (ours.getCutoffFrequency(), theirs.getCutoffFrequency());
                 EXPECT_FLOAT_EQ (ours.getResonance(), theirs.getResonance());
             }
+}
+
+// After a block, states within 1e-8 of zero snap to zero as JUCE's filter snaps them, and a whole run through
+// process gives the samples of processSample.
+TEST (TptFilter, SnapsAndRunsLikeJuceStateVariableFilter)
+{
+    TptFilter ours;
+    juce::dsp::StateVariableTPTFilter<float> theirs;
+    ours.prepare (48000.0);
+    theirs.prepare ({ 48000.0, 512, 1 });
+    ours.setCutoffFrequency (1000.0f);
+    theirs.setCutoffFrequency (1000.0f);
+
+    juce::Random random (3);
+    for (int block = 0; block < 12; ++block)
+    {
+        // A loud block, then quiet ones whose states fall within the snapping threshold.
+        const float level = block % 4 == 0 ? 0.7f : 4.0e-8f;
+        float run[128];
+        for (auto& x : run)
+            x = level * (2.0f * random.nextFloat() - 1.0f);
+        float expected[128];
+        for (int i = 0; i < 128; ++i)
+            expected[i] = theirs.processSample (0, run[i]);
+        ours.process (run, 128);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (measure::bitsOf (run[i]), measure::bitsOf (expected[i])) << "block " << block << " sample " << i;
+        ours.snapToZero();
+        theirs.snapToZero();
+    }
 }
