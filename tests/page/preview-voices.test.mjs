@@ -298,15 +298,24 @@ const PARAM_CASES = [
 test('each voice-side parameter reaches the nodes of every voice', async () => {
   const { page, errors } = await open({ hosted: false });
   await page.locator('#btnPower').click();
+  const tolerance = (value) => Math.max(1e-3, Math.abs(value) * 1e-3);
+  const settled = (got, expected) => got.every((values) => values.every((value, j) =>
+    (typeof expected[j] === 'number' ? Math.abs(value - expected[j]) <= tolerance(expected[j]) : value === expected[j])));
   for (const [what, set, read, expected] of PARAM_CASES) {
     await set(page);
-    await wait(page, 120);   // continuous changes settle with a 10 ms time constant
-    const got = await page.evaluate((src) => {
-      const read = eval(src);   // eslint-disable-line no-eval
-      return window.__synth.voices.map((v) => read(v));
-    }, read.toString());
+    // Continuous changes settle with a 10 ms time constant; the value the page reads of a node's parameter trails
+    // the audio thread node by node (under load by more than the wait), so read again until settled.
+    let got;
+    for (let tries = 0; tries < 40; tries++) {
+      await wait(page, tries === 0 ? 120 : 50);
+      got = await page.evaluate((src) => {
+        const read = eval(src);   // eslint-disable-line no-eval
+        return window.__synth.voices.map((v) => read(v));
+      }, read.toString());
+      if (settled(got, expected)) break;
+    }
     got.forEach((values, i) => values.forEach((value, j) => {
-      if (typeof expected[j] === 'number') near(value, expected[j], Math.max(1e-3, Math.abs(expected[j]) * 1e-3), `${what}, voice ${i}`);
+      if (typeof expected[j] === 'number') near(value, expected[j], tolerance(expected[j]), `${what}, voice ${i}`);
       else assert.equal(value, expected[j], `${what}, voice ${i}`);
     }));
   }
