@@ -15,6 +15,7 @@ VantaroAudioProcessor::VantaroAudioProcessor()
     bindEffectParameters();
     bindArpParameters();
     bindLfoParameters();
+    playDefaultsAsRestored();
 }
 
 VantaroAudioProcessor::~VantaroAudioProcessor()

@@ -114,6 +114,8 @@ private:
     void bindEffectParameters();
     void bindArpParameters();
     void bindLfoParameters();
+    // Sets every parameter to its default as a restore does (see PluginState.cpp).
+    void playDefaultsAsRestored();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantaroAudioProcessor)
 };

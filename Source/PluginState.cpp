@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "StateBlockReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,39 +15,8 @@ const juce::Identifier kUpdateCheckAttribute { "updateCheck" };
 const juce::Identifier kParamTag { "PARAM" };
 const juce::Identifier kIdAttribute { "id" };
 const juce::Identifier kValueAttribute { "value" };
-constexpr juce::uint32 kBlockMagic = 0x21324356; // "VC2!": JUCE's binary XML block
 
-// A block of the processor's holds an element and two attributes per parameter; one with far more markup
-// than that (counted generously, as the text's '<' and '=') is not the processor's. JUCE files every new
-// name in one sorted table and saves an element's attributes one search at a time, so a block of tens of
-// thousands of names took seconds to restore and minutes to save.
-constexpr std::ptrdiff_t kMostMarkup = 4096;
-
-// The XML of a block in JUCE's binary XML framing (read as getXmlFromBinary reads it), or null. Text that is
-// not UTF-8, holds far more markup than the processor writes, or declares a document type is never the
-// processor's and is refused before it reaches JUCE's parser, which reads past the end of broken UTF-8 and
-// lets a DTD's entities expand into each other without end.
-std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kBlockMagic)
-        return {};
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
-        return {};
-
-    const auto* text = static_cast<const char*> (data) + 8;
-    const int textBytes = juce::jmin (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (text, textBytes)
-        || std::count (text, text + textBytes, '<') > kMostMarkup || std::count (text, text + textBytes, '=') > kMostMarkup)
-        return {};
-
-    const auto xmlText = juce::String::fromUTF8 (text, textBytes);
-    if (xmlText.contains ("<!DOCTYPE"))
-        return {};
-
-    return juce::parseXML (xmlText);
-}
+juce::String textOf (const std::string& utf8) { return juce::String::fromUTF8 (utf8.data(), (int) utf8.size()); }
 
 // The number a stored value text stands for, read by the rule JUCE's parameter tree uses (the number that
 // leads the text, after white space); nothing when the text has none or it is no finite float.
@@ -60,55 +31,66 @@ std::optional<float> storedNumber (const juce::String& text)
     return (float) value;
 }
 
-// Sets each parameter from the restored tree as the parameter tree itself would when it takes the state (a
-// child's value, the default when the text holds no usable number or no child names the parameter), and
-// leaves every parameter a child with one "id" and one "value": the value now playing. JUCE's tree plays the
-// first of repeated attributes but saves the last, keeps a text such as "440abc", or a value the parameter
-// clamps or snaps, as it stands, and saves no value at all for a child it adds; without this a restored state
-// could play one value and save another. The tree then finds every value already in place.
-void applyStoredValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+// JUCE's reading of a boolean attribute: the first character after white space is one of "1tTyY".
+bool readsAsTrue (const juce::String& text)
 {
-    const auto play = [&parameters] (juce::RangedAudioParameter& param, float wanted)
+    const auto first = *text.getCharPointer().findEndOfWhitespace();
+    return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
+}
+
+// Sets a parameter from a plain value and returns the value it then plays, which depends on that value alone:
+// the parameter tree keeps the value it had when the new one lies within float tolerance of it, so the value
+// is also stored where the processor reads it.
+float play (juce::AudioProcessorValueTreeState& parameters, juce::RangedAudioParameter& param, float wanted)
+{
+    param.setValueNotifyingHost (param.convertTo0to1 (wanted));
+    const float value = param.convertFrom0to1 (param.getValue());
+    parameters.getRawParameterValue (param.paramID)->store (value);
+    return value;
+}
+
+// The processor's parameters in the order its parameter tree lists them (by ID), so that a restored state
+// saves exactly as a new processor with the same values does.
+std::vector<juce::RangedAudioParameter*> parametersInTreeOrder (juce::AudioProcessorValueTreeState& parameters)
+{
+    std::vector<juce::RangedAudioParameter*> list;
+    for (auto* each : parameters.processor.getParameters())
+        if (auto* param = dynamic_cast<juce::RangedAudioParameter*> (each); param != nullptr && parameters.getParameter (param->paramID) == param)
+            list.push_back (param);
+
+    std::sort (list.begin(), list.end(), [] (auto* a, auto* b) { return a->paramID.compare (b->paramID) < 0; });
+    return list;
+}
+
+// Sets every parameter from the stored state (its child's value; the default when the text holds no usable
+// number or no child names the parameter) and returns the tree of what now plays: one child per parameter
+// with its ID and value, and nothing else the block held.
+juce::ValueTree restoredTree (const vant::StoredState& stored, juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::ValueTree state (parameters.state.getType());
+
+    for (auto* param : parametersInTreeOrder (parameters))
     {
-        auto& playing = *parameters.getRawParameterValue (param.paramID);
-        if (! juce::approximatelyEqual (wanted, playing.load()))
-            param.setValueNotifyingHost (param.convertTo0to1 (wanted));
-        return (double) playing.load();
-    };
-    const auto defaultOf = [] (const juce::RangedAudioParameter& param) { return param.convertFrom0to1 (param.getDefaultValue()); };
+        const auto& slot = stored.parameters[(size_t) param->getParameterIndex()];
+        const auto number = slot.value ? storedNumber (textOf (*slot.value)) : std::nullopt;
+        const auto value = play (parameters, *param, number ? *number : param->convertFrom0to1 (param->getDefaultValue()));
 
-    const auto& all = parameters.processor.getParameters();
-    std::vector<bool> named ((size_t) all.size(), false);
-
-    for (auto child : state)
-    {
-        auto* param = parameters.getParameter (child.getProperty (kIdAttribute).toString());
-        if (param == nullptr)
-            continue;
-
-        named[(size_t) param->getParameterIndex()] = true;
-        const auto stored = storedNumber (child.getProperty (kValueAttribute).toString());
-        const auto value = play (*param, stored ? *stored : defaultOf (*param));
-
-        for (const auto& name : { kIdAttribute, kValueAttribute })
-            while (child.hasProperty (name))
-                child.removeProperty (name, nullptr);
-
-        child.setProperty (kIdAttribute, param->paramID, nullptr);
-        child.setProperty (kValueAttribute, value, nullptr);
+        state.appendChild (juce::ValueTree (kParamTag, { { kIdAttribute, param->paramID }, { kValueAttribute, (double) value } }), nullptr);
     }
 
-    for (auto* each : all)
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (each);
-        if (param == nullptr || named[(size_t) param->getParameterIndex()])
-            continue;
-
-        const auto value = play (*param, defaultOf (*param));
-        state.appendChild (juce::ValueTree (kParamTag, { { kIdAttribute, param->paramID }, { kValueAttribute, value } }), nullptr);
-    }
+    return state;
 }
 } // namespace
+
+// The parameter tree starts some parameters a float step or two beside the value that setting their default
+// gives; a new processor plays what restoring a block that names no parameter plays, so that its saved state
+// restores to the same values.
+void VantaroAudioProcessor::playDefaultsAsRestored()
+{
+    vant::StoredState none;
+    none.parameters.resize ((size_t) getParameters().size());
+    parameters.replaceState (restoredTree (none, parameters));
+}
 
 void VantaroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -125,15 +107,17 @@ void VantaroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VantaroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = parseStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    const auto parameterIndex = [this] (const char* id)
+    {
+        auto* param = parameters.getParameter (juce::StringRef (juce::CharPointer_UTF8 (id)));
+        return param != nullptr ? param->getParameterIndex() : -1;
+    };
+    const auto stored = vant::readStateBlock (data, sizeInBytes, parameters.state.getType().toString(),
+                                              getParameters().size(), parameterIndex);
+    if (! stored)
         return;
 
-    const auto mask = xml->getStringAttribute (kPatchMaskAttribute, "0").getLargeIntValue();
-    patchRoutingMask.store (static_cast<std::uint64_t> (mask));
-    updateCheckEnabled.store (xml->getBoolAttribute (kUpdateCheckAttribute, true));
-
-    auto state = juce::ValueTree::fromXml (*xml);
-    applyStoredValues (state, parameters);
-    parameters.replaceState (state);
+    patchRoutingMask.store (static_cast<std::uint64_t> (textOf (stored->patchRoutingMask.value_or ("0")).getLargeIntValue()));
+    updateCheckEnabled.store (stored->updateCheck ? readsAsTrue (textOf (*stored->updateCheck)) : true);
+    parameters.replaceState (restoredTree (*stored, parameters));
 }

@@ -15,6 +15,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev ccache
+  libexpat1-dev # saved states are read with expat
   # the panel's condensed face where Arial Narrow is missing (Liberation Sans Narrow)
   fonts-liberation
   # the web view plays the panel's H.264 video through GStreamer

@@ -1,154 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
+#include "StateBlocks.h"
 
-#include "ParameterCatalogue.h"
-
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <thread>
+
+using namespace stateblocks;
 
 namespace
 {
-juce::MemoryBlock saveState (VantaroAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-juce::String xmlTextOf (const juce::MemoryBlock& block)
-{
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
-}
-
-// A block in the processor's format around raw bytes, which need not be UTF-8.
-juce::MemoryBlock blockFromBytes (const std::string& bytes)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) bytes.size());
-    out.write (bytes.data(), bytes.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-// A block in the processor's format around the given XML text.
-juce::MemoryBlock blockFromXml (const juce::String& xml) { return blockFromBytes (xml.toStdString()); }
-
-void restore (VantaroAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-float rawValue (VantaroAudioProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-void setPlain (VantaroAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.parameters.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
-std::string repeated (const std::string& text, int times)
-{
-    std::string result;
-    for (int i = 0; i < times; ++i)
-        result += text;
-    return result;
-}
-
-// Runs calls on the calling thread while a watchdog waits: a call that has not returned within the bound
-// ends the whole test program at once, naming it, so a hang fails instead of stalling CTest.
-class Deadline
-{
-public:
-    explicit Deadline (std::chrono::milliseconds limit) : bound (limit), watchdog ([this] { watch(); }) {}
-
-    ~Deadline()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-        }
-        changed.notify_all();
-        watchdog.join();
-    }
-
-    template <typename Call>
-    void run (const juce::String& what, Call&& call)
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            current = what;
-            running = true;
-            ++started;
-        }
-        changed.notify_all();
-
-        call();
-
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            running = false;
-        }
-        changed.notify_all();
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        while (! finished)
-        {
-            if (! running)
-            {
-                changed.wait (lock);
-                continue;
-            }
-
-            const auto call = started;
-            if (! changed.wait_for (lock, bound, [&] { return finished || ! running || started != call; }))
-            {
-                std::fprintf (stderr, "Not returned after %lld ms: %s\n", (long long) bound.count(), current.toRawUTF8());
-                std::fflush (stderr);
-                std::_Exit (EXIT_FAILURE);
-            }
-        }
-    }
-
-    const std::chrono::milliseconds bound;
-    std::mutex mutex;
-    std::condition_variable changed;
-    juce::String current;
-    bool running = false, finished = false;
-    long long started = 0;
-    std::thread watchdog;
-};
-
-// Far above what restoring or saving any block up to 1 MB takes even in a debug build on a busy machine:
-// only a hang exceeds it.
-constexpr std::chrono::milliseconds kCallBound { 10000 };
-
-// Every parameter's played value, in catalogue order.
-std::vector<float> playedValues (VantaroAudioProcessor& p)
-{
-    std::vector<float> values;
-    for (int i = 0; i < vant::kNumParameters; ++i)
-        values.push_back (rawValue (p, vant::kParameterCatalogue[i].id));
-    return values;
-}
-
 // What a restore left playing must be what its next save writes: each parameter's value in the save is the
-// number it plays, and the save loaded into another processor plays the same again (to JUCE's tolerance,
-// within which the parameter tree keeps the value a parameter already has).
+// number it plays, and the save loaded into another processor plays the same again, to the bit.
 void expectSavedAsPlayed (VantaroAudioProcessor& restored, VantaroAudioProcessor& other, const juce::String& what)
 {
     const auto saved = saveState (restored);
@@ -164,7 +27,7 @@ void expectSavedAsPlayed (VantaroAudioProcessor& restored, VantaroAudioProcessor
         const auto* id = vant::kParameterCatalogue[i].id;
         const float played = rawValue (restored, id);
         EXPECT_EQ (savedText[id], juce::var ((double) played).toString()) << id << ", " << what;
-        EXPECT_TRUE (juce::approximatelyEqual (rawValue (other, id), played)) << id << ": " << rawValue (other, id) << " after " << played << ", " << what;
+        EXPECT_EQ (rawValue (other, id), played) << id << ", " << what;
     }
     EXPECT_EQ (other.patchRoutingMask.load(), restored.patchRoutingMask.load()) << what;
     EXPECT_EQ (other.updateCheckEnabled.load(), restored.updateCheckEnabled.load()) << what;
@@ -318,6 +181,9 @@ TEST (PluginState, MalformedBlocksChangeNothingAndNeverCrash)
         { "other magic", [&valid] { auto b = valid; static_cast<char*> (b.getData())[0] = 'X'; return b; }() },
         { "not XML", blockFromXml ("this is no xml at all") },
         { "other root", blockFromXml ("<PATCH patchRoutingMask=\"1\"><PARAM id=\"glide\" value=\"9\"/></PATCH>") },
+        { "a repeated attribute", blockFromXml (R"(<PARAMETERS><PARAM id="glide" value="1" value="4"/></PARAMETERS>)") },
+        { "a repeated id", blockFromXml (R"(<PARAMETERS><PARAM id="glide" id="osc1Octave" value="1"/></PARAMETERS>)") },
+        { "a control character in a value", blockFromXml ("<PARAMETERS><PARAM id=\"glide\" value=\"3\x01\"/></PARAMETERS>") },
         { "half of the XML", truncated (valid.getSize() / 2) },
         { "random bytes", [] { juce::MemoryBlock b (300); juce::Random r (7); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
     };
@@ -403,13 +269,6 @@ TEST (PluginState, RandomlyMutatedBlocksLeaveTheProcessorWorking)
 // restores plays as it saves.
 TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
 {
-    const auto distinctNames = [] (int count)
-    {
-        std::string names;
-        for (int i = 0; i < count; ++i)
-            names += " a" + std::to_string (i) + "=\"\"";
-        return names;
-    };
     const std::string glideChild = "<PARAM id=\"glide\" value=\"2\"/>";
     const auto longValue = blockFromBytes ("<PARAMETERS a=\"" + repeated ("x&amp;y&lt;", 100000) + "\">" + glideChild + "</PARAMETERS>");
 
@@ -429,9 +288,9 @@ TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
         { "a first byte announcing three more, followed by markup",
           blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\"/></PARAMETERS\xf3RS>"), false },
         { "a stray byte that is not UTF-8 in a value", blockFromBytes ("<PARAMETERS><PARAM id=\"glide\" value=\"2\xff\"/></PARAMETERS>"), false },
-        { "1 MB of distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (100000) + ">" + glideChild + "</PARAMETERS>"), false },
-        { "1 MB of children", blockFromBytes ("<PARAMETERS>" + repeated ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + glideChild + "</PARAMETERS>"), false },
-        { "a thousand distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctNames (1000) + ">" + glideChild + "</PARAMETERS>"), true },
+        { "1 MB of distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctAttributes (100000) + ">" + glideChild + "</PARAMETERS>"), true },
+        { "1 MB of children", blockFromBytes ("<PARAMETERS>" + repeated ("<PARAM id=\"glide\" value=\"1\"/>", 35000) + glideChild + "</PARAMETERS>"), true },
+        { "a thousand distinct attribute names", blockFromBytes ("<PARAMETERS" + distinctAttributes (1000) + ">" + glideChild + "</PARAMETERS>"), true },
         { "1 MB of entities in one value", longValue, true },
     };
 
@@ -456,12 +315,12 @@ TEST (PluginState, BlocksThatHungCrashedOrStalledRestoreAndSavePromptly)
         deadline.run (juce::String (c.what) + ", saving", [&] { expectSavedAsPlayed (p, other, c.what); });
     }
 
-    // The long value of entities is read whole: the root carries it into the next save.
+    // The long value of entities is read, but the root carries nothing of it into the next save.
     VantaroAudioProcessor p;
     restore (p, longValue);
     const auto root = juce::parseXML (xmlTextOf (saveState (p)));
     ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getStringAttribute ("a").toStdString(), repeated ("x&y<", 100000));
+    EXPECT_FALSE (root->hasAttribute ("a"));
 }
 
 // One value per parameter is taken from a restored block, read once by the rule JUCE uses for a number (the
@@ -472,24 +331,20 @@ TEST (PluginState, RestoredValuesAreSavedAsTheNumberInEffect)
 {
     struct Case { const char* what; const char* param; float expected; };
     const Case cases[] = {
-        { R"(<PARAM id="glide" value="1" value="4"/>)", "glide", 1.0f },
         { R"(<PARAM id="glide" value="2.5abc"/>)", "glide", 2.5f },
         { R"(<PARAM id="glide" value="  4"/>)", "glide", 4.0f },
-        { "<PARAM id=\"glide\" value=\"3\x01\"/>", "glide", 3.0f },
         { R"(<PARAM id="glide" value="1e0"/>)", "glide", 1.0f },
         { R"(<PARAM id="glide" value="abc"/>)", "glide", 0.0f },
         { R"(<PARAM id="glide" value=""/>)", "glide", 0.0f },
         { R"(<PARAM id="glide" value="-"/>)", "glide", 0.0f },
         { R"(<PARAM id="glide" value="99999"/>)", "glide", 10.0f },
         { R"(<PARAM id="glide" value="10.000001"/>)", "glide", 10.0f },
-        { R"(<PARAM id="glide" value="nan" value="2"/>)", "glide", 0.0f },
         { R"(<PARAM id="filterCutoff" value="abc"/>)", "filterCutoff", 20000.0f },
         { R"(<PARAM id="filterCutoff" value="500Hz"/>)", "filterCutoff", 500.0f },
         { R"(<PARAM id="voiceMode" value="0.7"/>)", "voiceMode", 1.0f },
         { R"(<PARAM id="voiceMode" value="x"/>)", "voiceMode", 2.0f },
         { R"(<PARAM id="arpOn" value="0.9"/>)", "arpOn", 1.0f },
         { R"(<PARAM value="5" id="glide"/>)", "glide", 5.0f },
-        { R"(<PARAM id="glide" id="osc1Octave" value="1"/>)", "glide", 1.0f },
         { R"(<OTHER id="glide" value="1.5x"/>)", "glide", 1.5f },
     };
 
@@ -540,7 +395,8 @@ TEST (PluginState, AParameterTheBlockLeavesOutTakesItsDefaultAndSavesIt)
 
 // Real states mutated the way a damaged file is: markup inserted (processing instructions, comments, CDATA,
 // entities, tags, quotes), stretches deleted, repeated or cut off, bytes changed. Every restore returns
-// promptly and leaves a processor that plays what it saves.
+// promptly and leaves a processor that plays what it saves; restoring that save plays the same values and
+// saves the same bytes again.
 TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
 {
     VantaroAudioProcessor reference;
@@ -549,7 +405,9 @@ TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
     setPlain (reference, "glide", 3.0f);
     reference.patchRoutingMask.store (patchBit (kPatchVel, kPatchMod3) | patchBit (kPatchLfo1Out, kPatchPitch1));
     const auto valid = saveState (reference);
-    const std::string text (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9);
+    std::vector<std::string> texts { std::string (static_cast<const char*> (valid.getData()) + 8, valid.getSize() - 9) };
+    for (const auto& state : savedStates())
+        texts.push_back (state.xml);
 
     const char* const fragments[] = { "<?", "?>", "<?\?>", "<?x?>", "<!--", "-->", "<![CDATA[", "]]>", "&amp;", "&#",
                                       "&#x", "&lt;", "&", ";", "<", ">", "\"", "'", "=", "/>", "</", "<a>", "</a>", " ",
@@ -566,7 +424,7 @@ TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
 
     for (int round = 0; round < 1500; ++round)
     {
-        auto s = text;
+        auto s = texts[(size_t) round % texts.size()];
         const int edits = 1 + random.nextInt (8);
         for (int e = 0; e < edits; ++e)
         {
@@ -589,6 +447,7 @@ TEST (PluginState, MutatedStatesReturnPromptlyAndSaveWhatTheyPlay)
         if (round % 10 == 0)
             p.processBlock (buffer, midi);
         deadline.run (what + ", saving", [&] { expectSavedAsPlayed (p, other, what); });
+        EXPECT_EQ (saveState (other), saveState (p)) << what;
         if (HasFailure())
             return;
     }
