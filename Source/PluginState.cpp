@@ -99,6 +99,12 @@ void VantaroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (xml == nullptr)
         return;
 
+    // The tree keeps a value when the one now playing lies within float tolerance of it; the save says what
+    // plays, written as the tree writes a number.
+    for (auto* child : xml->getChildIterator())
+        if (const auto* playing = parameters.getRawParameterValue (child->getStringAttribute (kIdAttribute)))
+            child->setAttribute (kValueAttribute, juce::var ((double) playing->load()).toString());
+
     xml->setAttribute (kPatchMaskAttribute, juce::String (static_cast<juce::int64> (patchRoutingMask.load())));
     xml->setAttribute (kUpdateCheckAttribute, updateCheckEnabled.load() ? 1 : 0);
 

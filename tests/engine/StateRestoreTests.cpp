@@ -7,6 +7,8 @@
 #include "HostileStateBlocks.h"
 #include "StateBlocks.h"
 
+#include <cmath>
+
 using namespace stateblocks;
 
 namespace
@@ -155,4 +157,22 @@ TEST (StateRestore, ANewProcessorsStateRestoresToTheSameValues)
     restore (restored, saveState (fresh));
     EXPECT_EQ (playedBits (restored), playedBits (fresh));
     EXPECT_EQ (saveState (restored), saveState (fresh));
+}
+
+// Between two saves a host may move a parameter away and back to within a float step of where it was; the
+// parameter tree then keeps the earlier value, but the save says what plays.
+TEST (StateRestore, ASavedStateRestoresToTheValuesThatPlayed)
+{
+    VantaroAudioProcessor p;
+    saveState (p);
+    for (auto* param : p.getParameters())
+    {
+        const float was = param->getValue();
+        param->setValueNotifyingHost (was < 0.5f ? 1.0f : 0.0f);
+        param->setValueNotifyingHost (std::nextafter (std::nextafter (was, 2.0f), 2.0f));
+    }
+
+    VantaroAudioProcessor restored;
+    restore (restored, saveState (p));
+    EXPECT_EQ (playedBits (restored), playedBits (p));
 }
