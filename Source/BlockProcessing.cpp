@@ -50,11 +50,8 @@ int VantaroAudioProcessor::findFreeVoice() const noexcept
 
 void VantaroAudioProcessor::stopVoice (Voice& voice) noexcept
 {
-    voice.active = false;
-    voice.gate = false;
+    voice.stop();
     voice.note = -1;
-    for (auto* envelope : { &voice.ampEnv, &voice.filterEnv, &voice.pitchEnv })
-        envelope->stop();
 }
 
 void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockSettings& block)
