@@ -109,15 +109,16 @@ void VantaroAudioProcessor::removeFromNoteStack (int note) noexcept
 
 void VantaroAudioProcessor::handleNoteOff (int note, const BlockSettings& block)
 {
-    // Whatever mode the key is let go in, it leaves the stack: a key left there would glide the stack's voices
-    // back to it, and hold them, once the keys struck after it are up.
+    // Whatever mode the key is let go in, and whether the arpeggiator is on or off, it leaves the stack and the
+    // arpeggiator's held notes: a key left on the stack would glide the stack's voices back to it, and hold them,
+    // once the keys struck after it are up; one left in the held notes would be played as soon as the
+    // arpeggiator is on again.
     removeFromNoteStack (note);
+    auto& held = arpeggiator.heldNotes;
+    held.erase (std::remove (held.begin(), held.end(), note), held.end());
 
     if (block.arpOn)
     {
-        auto& held = arpeggiator.heldNotes;
-        held.erase (std::remove (held.begin(), held.end(), note), held.end());
-
         // Keys struck before the arpeggiator was switched on still hold their voices: letting go releases
         // them. While the arpeggiator plays, voice 0 is its own and its gate follows the steps.
         for (int i = arpWasActive ? 1 : 0; i < kNumVoices; ++i)

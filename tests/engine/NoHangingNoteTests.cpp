@@ -9,7 +9,8 @@
 namespace
 {
 // Plays a script of words, left to right: "poly", "unison", "mono" choose the voice mode; "arp+" and "arp-" switch
-// the arpeggiator; H60 / h60 press and let go of a host MIDI key (channel 1), P60 / p60 a key of the page; "|"
+// the arpeggiator; H60 / h60 press and let go of a host MIDI key (channel 1), P60 / p60 a key of the page, v60 / w60
+// let go of a host / page key by a note-on of velocity 0; "|"
 // processes one block; "ring" plays a second, so every release runs out; "pause" waits 600 ms without a block, as
 // while a host has stopped processing.
 void perform (ProcessorDriver& d, const char* script)
@@ -29,6 +30,8 @@ void perform (ProcessorDriver& d, const char* script)
         else if (word[0] == 'h')   d.noteOff (note);
         else if (word[0] == 'P')   d.pageNoteOn (note);
         else if (word[0] == 'p')   d.pageNoteOff (note);
+        else if (word[0] == 'v')   d.noteOn (note, 0);
+        else if (word[0] == 'w')   d.pageNoteOn (note, 0.0f);
         else                       ADD_FAILURE() << "unknown word " << word;
     }
 }
@@ -61,6 +64,37 @@ TEST (EveryKeyUp, NoVoiceKeepsItsGateWhateverModesAndSourcesTheKeysWentThrough)
         for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
             EXPECT_FALSE (d.voice (i).gate) << "voice " << i << " holds note " << d.voice (i).note;
         EXPECT_TRUE (d.processor.noteStack.empty());
+    }
+}
+
+// A key let go while the arpeggiator is off is up: switched on again, the arpeggiator has nothing to play.
+TEST (EveryKeyUp, TheArpeggiatorNeverPlaysAKeyLetGoWhileItWasOff)
+{
+    struct LetGo { const char* what; const char* press; const char* release; };
+    const LetGo ways[] = {
+        { "host note-off", "H", "h" },
+        { "host note-on of velocity 0", "H", "v" },
+        { "page note-off", "P", "p" },
+        { "page note-on of velocity 0", "P", "w" },
+    };
+
+    for (const auto* mode : { "poly", "unison", "mono" })
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (mode) + ", " + way.what);
+            ProcessorDriver d;
+            d.dryOutput();
+            const auto press = juce::String (way.press), release = juce::String (way.release);
+            // Two keys held while it plays; one let go while it is off, then the other while it is on again.
+            perform (d, (juce::String (mode) + " arp+ " + press + "60 " + press + "64 | ring arp- | " + release + "60 | arp+ | ring").toRawUTF8());
+            EXPECT_EQ (d.arp().heldNotes, std::vector<int> { 64 });
+            perform (d, (release + "64 | ring").toRawUTF8());
+
+            EXPECT_TRUE (d.arp().heldNotes.empty());
+            EXPECT_EQ (d.countActive(), 0);
+            EXPECT_EQ (d.peak(), 0.0f) << "voice 0 plays note " << d.voice (0).note;
+        }
     }
 }
 
