@@ -89,8 +89,8 @@ public:
     std::array<std::vector<float>, 2> lfoBuffers;
     std::array<std::vector<float>, kNumModSourceBuffers> modSourceBuffers;
 
-    // The rate of the last preparation as the voices and effects got it (an unusable one from the host counts as
-    // 44100 Hz; 0 before the first). The arpeggiator and the LFOs read this, not getSampleRate(), which keeps
+    // The rate of the last preparation as the voices and effects got it (one outside the supported rates counts as
+    // the fallback, 44100 Hz; 0 before the first). The arpeggiator and the LFOs read this, not getSampleRate(), which keeps
     // whatever the host announced.
     double preparedSampleRate = 0.0;
 
