@@ -213,13 +213,9 @@ void VantaroAudioProcessor::handleMidiEvent (const juce::MidiMessageMetadata& ev
     }
 }
 
-void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+VantaroAudioProcessor::BlockSettings VantaroAudioProcessor::handleBlockInput (const juce::MidiBuffer& midiMessages,
+                                                                              int numSamples)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const int numSamples = buffer.getNumSamples();
-    buffer.clear();
-
     if (resetRequested.exchange (false))
     {
         for (auto& voice : voices)
@@ -247,6 +243,46 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples > 0)
         pageNotes.handleQueued ([this, &block] (const std::uint8_t* data, int numBytes)
                                 { handleMidiEvent ({ data, numBytes, 0 }, block); });
+
+    return block;
+}
+
+// While bypassed nothing is heard and time stands still for the voices, but every key is followed as in any other
+// block. What no key holds any more stops at once (a key let go, All Notes Off, the arpeggiator's note once it has
+// no key left): its release would otherwise be heard when the bypass ends. A voice whose key is still down waits,
+// as it was, and sounds again when the bypass ends; so does the arpeggiator, over the keys still down.
+void VantaroAudioProcessor::followKeysWhileBypassed (const juce::MidiBuffer& midiMessages, int numSamples)
+{
+    const auto block = handleBlockInput (midiMessages, numSamples);
+
+    if (block.arpOn)
+        arpeggiator.process (0, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);
+
+    for (auto& voice : voices)
+        if (voice.active && ! voice.gate)
+            voice.stop();
+}
+
+void VantaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    buffer.clear();
+    followKeysWhileBypassed (midiMessages, buffer.getNumSamples());
+}
+
+void VantaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midiMessages)
+{
+    buffer.clear();
+    followKeysWhileBypassed (midiMessages, buffer.getNumSamples());
+}
+
+void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    const auto block = handleBlockInput (midiMessages, numSamples);
 
     if (block.arpOn)
         arpeggiator.process (numSamples, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);
