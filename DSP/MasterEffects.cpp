@@ -1,4 +1,5 @@
 #include "MasterEffects.h"
+#include "SupportedSampleRates.h"
 
 #include "TempoDivisions.h"
 #include "Waveshaper.h"
@@ -77,8 +78,7 @@ MasterEffects::MasterEffects()
 
 void MasterEffects::prepare (double newSampleRate, int maximumBlockSize)
 {
-    if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0)
-        newSampleRate = 44100.0;
+    newSampleRate = playableSampleRate (newSampleRate);
     maximumBlockSize = juce::jmax (0, maximumBlockSize);
 
     sampleRate = newSampleRate;

@@ -102,9 +102,20 @@ void Voice::setTargetFrequency (float hz, float glideSeconds)
 void Voice::noteOff()
 {
     gate = false;
+    if (! active)
+        return; // nothing sounds to be released: its envelopes stay at rest
+
     ampEnv.noteOff();
     filterEnv.noteOff();
     pitchEnv.noteOff();
+}
+
+void Voice::stop() noexcept
+{
+    active = false;
+    gate = false;
+    for (auto* envelope : { &ampEnv, &filterEnv, &pitchEnv })
+        envelope->stop();
 }
 
 inline float Voice::colourNoise (float white, int colour) noexcept
@@ -372,7 +383,7 @@ struct VoicePass
         bank1.store (voice.osc1Unison);
         bank2.store (voice.osc2Unison);
         if (voice.ampEnv.isIdle())
-            voice.active = false;
+            voice.stop(); // the filter and pitch envelopes may still be on their way down
     }
 
     // Whether this voice reads every voice-derived source from voice 0's buffers (voices 1 to 7).

@@ -54,6 +54,10 @@ struct Voice
     void setTargetFrequency (float hz, float glideSeconds);
     void noteOff();
 
+    // Out of play at once, without a release: gate off and all three envelopes at rest at 0, as a fresh voice's,
+    // so its next note starts alike whatever it played before. The note stays for the keyboard value it publishes.
+    void stop() noexcept;
+
     // Adds numSamples of this voice to channels 0 and 1 of output. lfo1/lfo2 may be null (modulation off);
     // voice 0 gets sourcesOut and publishes its sources, the other voices read them through sourcesIn.
     void render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,

@@ -50,11 +50,8 @@ int VantaroAudioProcessor::findFreeVoice() const noexcept
 
 void VantaroAudioProcessor::stopVoice (Voice& voice) noexcept
 {
-    voice.active = false;
-    voice.gate = false;
+    voice.stop();
     voice.note = -1;
-    for (auto* envelope : { &voice.ampEnv, &voice.filterEnv, &voice.pitchEnv })
-        envelope->stop();
 }
 
 void VantaroAudioProcessor::handleNoteOn (int note, float velocity, const BlockSettings& block)
@@ -112,15 +109,16 @@ void VantaroAudioProcessor::removeFromNoteStack (int note) noexcept
 
 void VantaroAudioProcessor::handleNoteOff (int note, const BlockSettings& block)
 {
-    // Whatever mode the key is let go in, it leaves the stack: a key left there would glide the stack's voices
-    // back to it, and hold them, once the keys struck after it are up.
+    // Whatever mode the key is let go in, and whether the arpeggiator is on or off, it leaves the stack and the
+    // arpeggiator's held notes: a key left on the stack would glide the stack's voices back to it, and hold them,
+    // once the keys struck after it are up; one left in the held notes would be played as soon as the
+    // arpeggiator is on again.
     removeFromNoteStack (note);
+    auto& held = arpeggiator.heldNotes;
+    held.erase (std::remove (held.begin(), held.end(), note), held.end());
 
     if (block.arpOn)
     {
-        auto& held = arpeggiator.heldNotes;
-        held.erase (std::remove (held.begin(), held.end(), note), held.end());
-
         // Keys struck before the arpeggiator was switched on still hold their voices: letting go releases
         // them. While the arpeggiator plays, voice 0 is its own and its gate follows the steps.
         for (int i = arpWasActive ? 1 : 0; i < kNumVoices; ++i)
@@ -215,13 +213,9 @@ void VantaroAudioProcessor::handleMidiEvent (const juce::MidiMessageMetadata& ev
     }
 }
 
-void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+VantaroAudioProcessor::BlockSettings VantaroAudioProcessor::handleBlockInput (const juce::MidiBuffer& midiMessages,
+                                                                              int numSamples)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    const int numSamples = buffer.getNumSamples();
-    buffer.clear();
-
     if (resetRequested.exchange (false))
     {
         for (auto& voice : voices)
@@ -249,6 +243,46 @@ void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples > 0)
         pageNotes.handleQueued ([this, &block] (const std::uint8_t* data, int numBytes)
                                 { handleMidiEvent ({ data, numBytes, 0 }, block); });
+
+    return block;
+}
+
+// While bypassed nothing is heard and time stands still for the voices, but every key is followed as in any other
+// block. What no key holds any more stops at once (a key let go, All Notes Off, the arpeggiator's note once it has
+// no key left): its release would otherwise be heard when the bypass ends. A voice whose key is still down waits,
+// as it was, and sounds again when the bypass ends; so does the arpeggiator, over the keys still down.
+void VantaroAudioProcessor::followKeysWhileBypassed (const juce::MidiBuffer& midiMessages, int numSamples)
+{
+    const auto block = handleBlockInput (midiMessages, numSamples);
+
+    if (block.arpOn)
+        arpeggiator.process (0, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);
+
+    for (auto& voice : voices)
+        if (voice.active && ! voice.gate)
+            voice.stop();
+}
+
+void VantaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    buffer.clear();
+    followKeysWhileBypassed (midiMessages, buffer.getNumSamples());
+}
+
+void VantaroAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midiMessages)
+{
+    buffer.clear();
+    followKeysWhileBypassed (midiMessages, buffer.getNumSamples());
+}
+
+void VantaroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    const auto block = handleBlockInput (midiMessages, numSamples);
 
     if (block.arpOn)
         arpeggiator.process (numSamples, preparedSampleRate, arpParams, voices[0], voiceParams, arpWasActive);

@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "SupportedSampleRates.h"
 #include "UpdateCheck.h"
 
-#include <cmath>
 #include <thread>
 
 VantaroAudioProcessor::VantaroAudioProcessor()
@@ -31,9 +31,9 @@ const juce::String VantaroAudioProcessor::getName() const { return "Vantaro"; }
 
 void VantaroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // A host that announces no usable rate must not poison every later coefficient.
-    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
-        sampleRate = 44100.0;
+    // A host that announces no rate the engine supports must neither poison every later coefficient nor crash
+    // the effects.
+    sampleRate = playableSampleRate (sampleRate);
     preparedSampleRate = sampleRate;
     maximumExpectedSamplesPerBlock = juce::jmax (0, maximumExpectedSamplesPerBlock);
 

@@ -32,6 +32,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // Silent, as JUCE's own bypass is, but the keys are followed; see BlockProcessing.cpp.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -89,8 +92,8 @@ public:
     std::array<std::vector<float>, 2> lfoBuffers;
     std::array<std::vector<float>, kNumModSourceBuffers> modSourceBuffers;
 
-    // The rate of the last preparation as the voices and effects got it (an unusable one from the host counts as
-    // 44100 Hz; 0 before the first). The arpeggiator and the LFOs read this, not getSampleRate(), which keeps
+    // The rate of the last preparation as the voices and effects got it (one outside the supported rates counts as
+    // the fallback, 44100 Hz; 0 before the first). The arpeggiator and the LFOs read this, not getSampleRate(), which keeps
     // whatever the host announced.
     double preparedSampleRate = 0.0;
 
@@ -102,6 +105,11 @@ private:
         int voiceMode = 0;
         float glideSeconds = 0.0f;
     };
+
+    // What every block does before anything sounds, bypassed or not: a pending panic, the block's settings, the
+    // arpeggiator's switch-off release and all MIDI of the block.
+    BlockSettings handleBlockInput (const juce::MidiBuffer& midiMessages, int numSamples);
+    void followKeysWhileBypassed (const juce::MidiBuffer& midiMessages, int numSamples);
 
     void handleMidiEvent (const juce::MidiMessageMetadata& event, const BlockSettings& block);
     void handleNoteOn (int note, float velocity, const BlockSettings& block);

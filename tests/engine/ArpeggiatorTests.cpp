@@ -148,7 +148,8 @@ TEST (Arpeggiator, FreeAndSyncedStepTimesWithSwing)
         { "rate 20", false, 20.0f, 2, 120.0f, 0.0f, vant::arpUp, 2400.0 },
         { "rate 1", false, 1.0f, 2, 120.0f, 0.0f, vant::arpUp, 48000.0 },
         { "rate 3.7", false, 3.7f, 2, 120.0f, 0.0f, vant::arpUp, 48000.0 / (double) 3.7f },
-        { "rate below the floor", false, 0.001f, 2, 120.0f, 0.0f, vant::arpUp, 1000.0 / 0.01, 1000.0 }, // 100 s a step
+        // 100 s a step, at the lowest rate the engine runs at, so that two steps take few blocks.
+        { "rate below the floor", false, 0.001f, 2, 120.0f, 0.0f, vant::arpUp, 8000.0 / 0.01, 8000.0 },
         { "sync ignores the rate", true, 3.0f, 4, 120.0f, 0.0f, vant::arpUp, 6000.0 }, // 1/16 at 120: 0.125 s
         { "swing 50", false, 8.0f, 2, 120.0f, 50.0f, vant::arpUp, 6000.0 },
         { "swing 90", false, 8.0f, 2, 120.0f, 90.0f, vant::arpDown, 6000.0 },

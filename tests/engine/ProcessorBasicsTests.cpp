@@ -4,6 +4,15 @@
 #include "ProcessorDriver.h"
 
 #include <cmath>
+#include <limits>
+
+namespace
+{
+// Rates a host may announce that the engine cannot run at: none at all, and rates beyond what the effects hold
+// (the reverb's shortest line has no sample left below about 200 Hz, its longest overflows above 1.3 MHz).
+const double kUnplayableRates[] = { 0.0, -48000.0, std::nan (""), HUGE_VAL, std::numeric_limits<double>::denorm_min(),
+                                    1.0, 100.0, 150.0, 7999.0, 768001.0, 1.4e6, 2.0e6, 3.0e6, 1.0e12 };
+} // namespace
 
 TEST (ProcessorBasics, OnlyAStereoMainOutputIsAccepted)
 {
@@ -55,7 +64,7 @@ TEST (ProcessorBasics, DeclaresOneStereoOutputAndTheInstrumentsIdentity)
 
 TEST (ProcessorBasics, UnusableSampleRatesDoNotPoisonTheOutput)
 {
-    for (double rate : { 0.0, -48000.0, std::nan (""), HUGE_VAL })
+    for (double rate : kUnplayableRates)
     {
         VantaroAudioProcessor p;
         p.prepareToPlay (rate, 256);
@@ -95,7 +104,7 @@ TEST (ProcessorBasics, UnusableSampleRatesPlayAsAt44100)
     ProcessorDriver reference (512, 44100.0);
     const auto expected = play (reference);
 
-    for (const double rate : { 0.0, -48000.0, std::nan (""), HUGE_VAL })
+    for (const double rate : kUnplayableRates)
     {
         SCOPED_TRACE (rate);
         ProcessorDriver d (512, rate);
@@ -104,6 +113,24 @@ TEST (ProcessorBasics, UnusableSampleRatesPlayAsAt44100)
         EXPECT_EQ (d.processor.lfoPhase[0], reference.processor.lfoPhase[0]);
         EXPECT_EQ (d.processor.lfoPhase[1], reference.processor.lfoPhase[1]);
         EXPECT_TRUE (out == expected) << "the output differs from that at 44100 Hz";
+    }
+}
+
+TEST (ProcessorBasics, TheEdgesOfTheSupportedRatesPlayAtTheirOwnRate)
+{
+    for (const double rate : { 8000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ProcessorDriver d (512, rate);
+        EXPECT_EQ (d.processor.preparedSampleRate, rate);
+        d.noteOn (60);
+        float loudest = 0.0f;
+        for (int block = 0; block < 8; ++block)
+        {
+            loudest = std::max (loudest, d.block());
+            ASSERT_TRUE (d.outputIsFinite());
+        }
+        EXPECT_GT (loudest, kAudible);
     }
 }
 

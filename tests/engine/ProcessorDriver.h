@@ -89,13 +89,17 @@ struct ProcessorDriver
     void pageNoteOn (int note, float velocity = 0.8f) { processor.keyboardState.noteOn (1, note, velocity); }
     void pageNoteOff (int note) { processor.keyboardState.noteOff (1, note, 0.0f); }
 
-    // Processes one block with the MIDI queued since the last one; returns the block's peak level.
+    // Processes one block with the MIDI queued since the last one (bypassed, as a host's bypass switch has it,
+    // while `bypassed` is set); returns the block's peak level.
     float block (int numSamples = -1)
     {
         if (numSamples < 0)
             numSamples = blockSize;
         buffer.setSize (2, numSamples, false, false, true);
-        processor.processBlock (buffer, midi);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         midi.clear();
         return peak();
     }
@@ -166,6 +170,7 @@ struct ProcessorDriver
 
     VantaroAudioProcessor processor;
     int blockSize;
+    bool bypassed = false;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };

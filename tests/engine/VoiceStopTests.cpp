@@ -48,3 +48,67 @@ TEST (VoiceStop, AfterEachStopTheOutputIsSilentAndTheNextNoteHasItsFullAttack)
         }
     }
 }
+
+// However a voice stops, its three envelopes end as a fresh voice's are: idle at 0. One left where its note had got
+// to would start the next note on that voice from there, so the same key would sound different depending on what
+// was played before.
+TEST (VoiceStop, EveryKindOfStopLeavesTheEnvelopesAsAFreshVoicesAre)
+{
+    struct Case { const char* what; bool arpOn; void (*stop) (ProcessorDriver&); };
+    const Case cases[] = {
+        { "the amplifier envelope ran out", false, [] (ProcessorDriver& d) { d.noteOff (60); d.noteOff (64); } },
+        { "All Notes Off", false, [] (ProcessorDriver& d) { d.controller (123, 0); } },
+        { "All Sound Off", false, [] (ProcessorDriver& d) { d.controller (120, 0); } },
+        { "All Sound Off, arpeggiator on", true, [] (ProcessorDriver& d) { d.controller (120, 0); } },
+        { "All Notes Off, arpeggiator on", true, [] (ProcessorDriver& d) { d.controller (123, 0); } },
+        { "panic", false, [] (ProcessorDriver& d) { d.processor.resetRequested.store (true); } },
+        { "panic, arpeggiator on", true, [] (ProcessorDriver& d) { d.processor.resetRequested.store (true); } },
+        { "reset", false, [] (ProcessorDriver& d) { d.processor.reset(); } },
+    };
+
+    Voice fresh;
+    fresh.prepare (ProcessorDriver::kRate);
+
+    for (const auto& c : cases)
+    {
+        for (const int mode : { kPoly, kUnison, kMono })
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", voice mode " + juce::String (mode));
+            ProcessorDriver d;
+            d.dryOutput();
+            d.voiceMode (mode);
+            d.set ("arpOn", c.arpOn ? 1.0f : 0.0f);
+            // The amplifier lets go long before the filter and pitch envelopes would.
+            d.set ("envRelease", 0.0f);
+            d.set ("filterEnvRelease", 10.0f);
+            d.set ("pitchEnvRelease", 10.0f);
+            d.noteOn (60);
+            d.noteOn (64);
+            d.run (0.2);
+            ASSERT_GT (d.peak(), kAudible);
+
+            c.stop (d);
+            d.run (0.5); // long enough for the amplifier's release, not for the other two
+            ASSERT_EQ (d.countActive(), 0);
+            ASSERT_EQ (d.peak(), 0.0f);
+
+            for (int i = 0; i < VantaroAudioProcessor::kNumVoices; ++i)
+            {
+                const auto& v = d.voice (i);
+                const struct { const char* name; const Envelope& stopped; const Envelope& unused; } envelopes[] = {
+                    { "amplifier", v.ampEnv, fresh.ampEnv },
+                    { "filter", v.filterEnv, fresh.filterEnv },
+                    { "pitch", v.pitchEnv, fresh.pitchEnv },
+                };
+                for (const auto& e : envelopes)
+                {
+                    SCOPED_TRACE ("voice " + juce::String (i) + ", " + e.name + " envelope");
+                    EXPECT_EQ (e.stopped.stage, e.unused.stage);
+                    EXPECT_EQ (e.stopped.level, e.unused.level);
+                    EXPECT_EQ (e.stopped.startLevel, e.unused.startLevel);
+                    EXPECT_EQ (e.stopped.time, e.unused.time);
+                }
+            }
+        }
+    }
+}

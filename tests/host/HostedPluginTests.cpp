@@ -199,6 +199,59 @@ TEST_F (HostedVantaro, ANoteSentThroughTheHostsEventBusSoundsUntilItsRelease)
     instance->releaseResources();
 }
 
+// The host's bypass switch (the wrapper's own parameter, as a DAW sets it) silences the plug-in, but a key let go
+// meanwhile is let go: when the bypass ends only the keys still down sound.
+TEST_F (HostedVantaro, AKeyLetGoWhileBypassedIsNotHeardWhenTheBypassEnds)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    instance->prepareToPlay (kSampleRate, kBlockSize);
+
+    // The voices alone at the output, so silence is exact once they end; a short release.
+    const auto& params = instance->getParameters();
+    for (int i = 0; i < kOwnParameters; ++i)
+        for (const auto* id : { "eqOn", "distOn", "delayOn", "chorusOn", "flangerOn", "reverbOn", "envRelease" })
+            if (juce::String (kExpected[i].id) == id)
+                params[i]->setValueNotifyingHost (0.0f);
+
+    const auto peakOver = [&] (int blocks, bool bypassed, juce::MidiBuffer first = {})
+    {
+        float peak = 0.0f;
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, kBlockSize);
+            auto midi = block == 0 ? first : juce::MidiBuffer {};
+            if (bypassed)
+                instance->processBlockBypassed (buffer, midi);
+            else
+                instance->processBlock (buffer, midi);
+            peak = std::max (peak, buffer.getMagnitude (0, kBlockSize));
+        }
+        return peak;
+    };
+    const auto note = [] (int number, bool on)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, number, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, number), 0);
+        return midi;
+    };
+
+    ASSERT_GT (peakOver (20, false, note (57, true)), 0.01f);
+    EXPECT_EQ (peakOver (10, true), 0.0f) << "silent while bypassed";
+    EXPECT_EQ (peakOver (10, true, note (57, false)), 0.0f);
+    EXPECT_EQ (peakOver (50, false), 0.0f) << "the key let go while bypassed sounds again";
+    EXPECT_TRUE (instance->getBypassParameter()->getValue() < 0.5f);
+
+    // A key held through the bypass sounds again when it ends, until it is let go.
+    ASSERT_GT (peakOver (20, false, note (60, true)), 0.01f);
+    EXPECT_EQ (peakOver (10, true), 0.0f);
+    EXPECT_GT (peakOver (10, false), 0.01f) << "the key still down";
+    peakOver (10, false, note (60, false));
+    EXPECT_EQ (peakOver (4, false), 0.0f);
+    instance->releaseResources();
+}
+
 TEST_F (HostedVantaro, StateSavedFromOneInstanceRestoresIntoAnotherByteForByte)
 {
     auto first = load();

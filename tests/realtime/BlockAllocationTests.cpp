@@ -124,6 +124,19 @@ TEST (RealtimeBlockProcessing, AllocatesNothingAcrossVoiceModeChangesAndFilterMo
     EXPECT_EQ (total, 0);
 }
 
+TEST (RealtimeBlockProcessing, AllocatesNothingWhileBypassedWithOrWithoutTheArpeggiator)
+{
+    for (const float arpOn : { 0.0f, 1.0f })
+        for (int voiceMode : { 0, 1, 2 })
+        {
+            SessionHost host;
+            host.heavyPatch();
+            host.set ("arpOn", arpOn);
+            host.bypassed = true;
+            EXPECT_EQ (playSession (host, voiceMode), 0) << "arpeggiator " << arpOn << ", voice mode " << voiceMode;
+        }
+}
+
 TEST (RealtimeBlockProcessing, TheCountingSeesAnAllocationInsideTheCountedSpan)
 {
     // Guards the harness itself: an allocation between the flags must be counted.
