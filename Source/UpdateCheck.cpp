@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "ServiceAddress.h"
+#include "UpdateAnswer.h"
 #include "Settings.h"
 
 #include <atomic>
@@ -100,7 +101,6 @@ private:
 namespace
 {
     constexpr const char* kProductIdentifier = "Vantaro";
-    constexpr int kMaxJsonNesting = 32;
 
     // Every check thread is joined: the next start joins those that have finished, and JUCE's shutdown
     // joins the rest, so no check code runs once the module is gone, nor once the statics that JUCE's
@@ -200,46 +200,8 @@ namespace
         return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     }
 
-    // Deepest bracket nesting outside strings: the JSON parser recurses per level, so a small answer
-    // of nested brackets must not reach it. Strings are read as that parser reads them: quoted with
-    // '"' or '\'', a backslash taking the next character with it. Where the text stops being what the
-    // parser accepts, the parser stops too, so whatever is counted past that point only adds caution.
-    int jsonNesting (const juce::String& text)
-    {
-        int depth = 0, deepest = 0;
-        juce::juce_wchar quote = 0; // the quote of the string we are in, or 0
-        bool escaped = false;
-
-        for (auto c : text)
-        {
-            if (quote != 0)
-            {
-                if (escaped)          escaped = false;
-                else if (c == '\\')   escaped = true;
-                else if (c == quote)  quote = 0;
-            }
-            else if (c == '"' || c == '\'') quote = c;
-            else if (c == '[' || c == '{')  deepest = juce::jmax (deepest, ++depth);
-            else if (c == ']' || c == '}')  --depth;
-        }
-
-        return deepest;
-    }
-
-    juce::String versionFromAnswer (const juce::String& body)
-    {
-        if (jsonNesting (body) > kMaxJsonNesting)
-            return {};
-
-        juce::var answer;
-        if (juce::JSON::parse (body, answer).failed() || ! answer.isObject())
-            return {};
-
-        return answer.getProperty ("version", juce::String()).toString().trim();
-    }
-
     // The whole body, or no value when it is longer than the cap, the read failed or the watch stopped it.
-    std::optional<juce::String> readBody (juce::WebInputStream& stream, const CheckCancellation::StreamWatch& watch)
+    std::optional<juce::MemoryBlock> readBody (juce::WebInputStream& stream, const CheckCancellation::StreamWatch& watch)
     {
         juce::MemoryOutputStream body;
         char chunk[4096];
@@ -259,7 +221,7 @@ namespace
         if (watch.hasStopped() || stream.isError())
             return std::nullopt;
 
-        return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
+        return body.getMemoryBlock();
     }
 
     juce::String fetchFrom (const juce::String& serviceUrl, int timeoutMs, CheckCancellation& cancellation)
@@ -305,7 +267,7 @@ namespace
                 return {};
 
             const auto body = readBody (stream, watch);
-            return body ? versionFromAnswer (*body) : juce::String();
+            return body ? versionFromAnswer (static_cast<const char*> (body->getData()), body->getSize()) : juce::String();
         }
 
         return {};

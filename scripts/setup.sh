@@ -14,7 +14,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev ccache
+  libgtest-dev libgmock-dev libbenchmark-dev ccache nlohmann-json3-dev
   # the panel's condensed face where Arial Narrow is missing (Liberation Sans Narrow)
   fonts-liberation
   # the web view plays the panel's H.264 video through GStreamer
