@@ -13,8 +13,7 @@
 namespace vant
 {
 // Shared by a running check and the processor it works for. The processor's destructor cancels the check
-// and does not wait for the network: the check's fetch is stopped, and the check, however long the network
-// still keeps it, stores nothing.
+// and does not wait for the network: the check's fetch is stopped, and the check stores nothing.
 class CheckCancellation
 {
 public:
@@ -47,8 +46,8 @@ namespace
 {
 
     // Every check thread is joined: the next start joins those that have finished, and JUCE's shutdown
-    // joins the rest, so no check code runs once the module is gone, nor once the statics that JUCE's
-    // network code uses are destroyed (a released check may still be waiting on the network then).
+    // joins the rest, so no check code runs once the module is gone. A released check's fetch is stopped
+    // at once in any state of its connection, so that join waits for no network.
     class CheckThreads : private juce::DeletedAtShutdown
     {
     public:

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <condition_variable>
 #include <mutex>
 
 // Fetching the latest version from the update service: the request, its redirects and its limits.
@@ -12,7 +11,8 @@ namespace vant
     inline constexpr int kMaxUpdateAnswerBytes = 64 * 1024;  // a longer answer counts as a failure
     inline constexpr int kMaxUpdateRedirects = 5;
 
-    // Lets another thread end a fetch early: once stopped, the fetch gives up and returns empty text.
+    // Lets another thread end a fetch at once, in whatever state its connection is: a name lookup, a
+    // handshake, a request waiting for its answer or an answer under way. The fetch then returns empty text.
     class FetchStop
     {
     public:
@@ -20,10 +20,10 @@ namespace vant
         bool isStopped() const;
 
     private:
-        friend class FetchWatch;
+        friend class FetchTransfer;
         mutable std::mutex lock;
-        std::condition_variable wake;
         bool stopped = false;
+        void* waiting = nullptr; // the fetch's curl multi handle while it may wait on the network
     };
 
     // The latest version the service at the given base address ("https://host/api") names, or empty

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -391,6 +393,70 @@ TEST (UpdateCheckLifetime, DestroyingTheProcessorEndsItsRunningCheckWithinASecon
     while (updateServer().openConnections() > 0 && secondsSince (start) < 5.0)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     EXPECT_EQ (updateServer().openConnections(), 0);
+
+    updateServer().answerAlways (HttpAnswer::status404());
+}
+
+// Closing the program or unloading the module ends JUCE's shutdown, where every check thread is joined. A
+// released check must let go of its connection at once in every state it can be in, at any moment after it
+// starts, or the join holds the close for as long as the network does (up to the 15 s time-out).
+TEST (UpdateCheckLifetime, ShutdownJoinsChecksAtOnceWhateverTheServerDoes)
+{
+    const UnansweredPort unanswered;
+    ASSERT_GT (unanswered.getPort(), 0);
+    LocalHttpServer silentTls; // takes the connection and never speaks, so the TLS handshake never ends
+    ASSERT_GT (silentTls.getPort(), 0);
+    silentTls.answerAlways ({ HttpAnswer::Kind::silent, 200, {}, {}, 0 });
+
+    const auto requested = [] { return updateServer().requestCount() > 0; };
+    const auto handshakeWaiting = [&unanswered] { return unanswered.hasWaitingClient(); };
+    const auto tlsGreeted = [&silentTls] { return silentTls.bytesReceived() > 0; };
+
+    struct Server { const char* what; HttpAnswer answer; std::function<bool()> underWay; };
+    const Server servers[] = {
+        { "connection never accepted", HttpAnswer::redirect (unanswered.url()), handshakeWaiting },
+        { "TLS accepted and never spoken",
+          HttpAnswer::redirect ("https://127.0.0.1:" + juce::String (silentTls.getPort()) + "/api/version.php"), tlsGreeted },
+        { "request read and never answered", { HttpAnswer::Kind::silent, 200, {}, {}, 0 }, requested },
+        { "answer dripping without end", { HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 }, requested },
+        { "answered normally", HttpAnswer::version ("0.1.30"), requested },
+    };
+
+    // The moments of the close: before the connection begins, as soon as it stalls, and well into the stall
+    // (past the short timers of the connection's first steps, the time-out being the only one left).
+    const std::pair<const char*, int> moments[] = { { "at once", -1 }, { "once stalled", 0 }, { "1.5 s into the stall", 1500 } };
+
+    for (const auto& server : servers)
+    {
+        for (const auto& [moment, stalledMs] : moments)
+        {
+            const auto what = juce::String (server.what) + ", " + moment;
+            updateServer().resetCounts();
+            updateServer().answerAlways (server.answer);
+
+            auto processor = std::make_unique<VantaroAudioProcessor>();
+            processor->startUpdateCheck();
+
+            if (stalledMs >= 0)
+            {
+                const auto start = Clock::now();
+                while (! server.underWay() && secondsSince (start) < 20.0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                ASSERT_TRUE (server.underWay()) << what;
+                std::this_thread::sleep_for (std::chrono::milliseconds (stalledMs));
+            }
+
+            const auto start = Clock::now();
+            processor.reset();
+            const auto destroyed = secondsSince (start);
+            juce::DeletedAtShutdown::deleteAll(); // what JUCE's shutdown runs at exit and at the module's unload
+            const auto joined = secondsSince (start);
+
+            std::cout << what << ": destroyed in " << destroyed << " s, threads joined in " << joined << " s\n";
+            EXPECT_LT (destroyed, 1.0) << what;
+            EXPECT_LT (joined, 3.0) << what;
+        }
+    }
 
     updateServer().answerAlways (HttpAnswer::status404());
 }
