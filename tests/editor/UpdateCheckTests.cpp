@@ -1,4 +1,5 @@
 #include "NativeCaller.h"
+#include "StallingServers.h"
 #include "UpdateServer.h"
 
 #include "UpdateCheck.h"
@@ -402,31 +403,14 @@ TEST (UpdateCheckLifetime, DestroyingTheProcessorEndsItsRunningCheckWithinASecon
 // starts, or the join holds the close for as long as the network does (up to the 15 s time-out).
 TEST (UpdateCheckLifetime, ShutdownJoinsChecksAtOnceWhateverTheServerDoes)
 {
-    const UnansweredPort unanswered;
-    ASSERT_GT (unanswered.getPort(), 0);
-    LocalHttpServer silentTls; // takes the connection and never speaks, so the TLS handshake never ends
-    ASSERT_GT (silentTls.getPort(), 0);
-    silentTls.answerAlways ({ HttpAnswer::Kind::silent, 200, {}, {}, 0 });
-
-    const auto requested = [] { return updateServer().requestCount() > 0; };
-    const auto handshakeWaiting = [&unanswered] { return unanswered.hasWaitingClient(); };
-    const auto tlsGreeted = [&silentTls] { return silentTls.bytesReceived() > 0; };
-
-    struct Server { const char* what; HttpAnswer answer; std::function<bool()> underWay; };
-    const Server servers[] = {
-        { "connection never accepted", HttpAnswer::redirect (unanswered.url()), handshakeWaiting },
-        { "TLS accepted and never spoken",
-          HttpAnswer::redirect ("https://127.0.0.1:" + juce::String (silentTls.getPort()) + "/api/version.php"), tlsGreeted },
-        { "request read and never answered", { HttpAnswer::Kind::silent, 200, {}, {}, 0 }, requested },
-        { "answer dripping without end", { HttpAnswer::Kind::endlessSlow, 200, {}, {}, 0 }, requested },
-        { "answered normally", HttpAnswer::version ("0.1.30"), requested },
-    };
+    const StallingServers servers (updateServer());
+    ASSERT_TRUE (servers.ready());
 
     // The moments of the close: before the connection begins, as soon as it stalls, and well into the stall
     // (past the short timers of the connection's first steps, the time-out being the only one left).
     const std::pair<const char*, int> moments[] = { { "at once", -1 }, { "once stalled", 0 }, { "1.5 s into the stall", 1500 } };
 
-    for (const auto& server : servers)
+    for (const auto& server : servers.all())
     {
         for (const auto& [moment, stalledMs] : moments)
         {
@@ -440,9 +424,9 @@ TEST (UpdateCheckLifetime, ShutdownJoinsChecksAtOnceWhateverTheServerDoes)
             if (stalledMs >= 0)
             {
                 const auto start = Clock::now();
-                while (! server.underWay() && secondsSince (start) < 20.0)
+                while (! server.holding() && secondsSince (start) < 20.0)
                     std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                ASSERT_TRUE (server.underWay()) << what;
+                ASSERT_TRUE (server.holding()) << what;
                 std::this_thread::sleep_for (std::chrono::milliseconds (stalledMs));
             }
 
