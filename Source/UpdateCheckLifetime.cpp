@@ -44,7 +44,6 @@ private:
 
 namespace
 {
-
     // Every check thread is joined: the next start joins those that have finished, and JUCE's shutdown
     // joins the rest, so no check code runs once the module is gone. A released check's fetch is stopped
     // at once in any state of its connection, so that join waits for no network.
