@@ -52,7 +52,7 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Update check, run by the editor on a background thread; see UpdateCheck.cpp.
+    // Update check, run by the editor on a background thread; see UpdateCheckLifetime.cpp.
     void startUpdateCheck();
     juce::String getAvailableUpdate() const;
 

@@ -16,6 +16,7 @@ packages=(
   libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev ccache
   libexpat1-dev # saved states are read with expat
+  nlohmann-json3-dev # the update answer is read with nlohmann-json's event parser
   # the panel's condensed face where Arial Narrow is missing (Liberation Sans Narrow)
   fonts-liberation
   # the web view plays the panel's H.264 video through GStreamer

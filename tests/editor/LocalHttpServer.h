@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ public:
 
     LocalHttpServer()
     {
+        // A client that hangs up in the middle of an answer must end that answer, not the test program.
+        ::signal (SIGPIPE, SIG_IGN);
+
         if (! listener.createListener (0, "127.0.0.1"))
             return;
 
@@ -83,6 +87,9 @@ public:
     }
 
     int requestCount() const noexcept { return requests.load(); }
+
+    // Bytes read from all clients so far, requests or not (a TLS client's greeting counts too).
+    int bytesReceived() const noexcept { return received.load(); }
 
     // Connections whose client has not hung up yet (nor the server finished its answer).
     int openConnections() const noexcept { return connections.load(); }
@@ -145,6 +152,7 @@ private:
             const auto n = socket.read (buffer, (int) sizeof (buffer), false);
             if (n <= 0)
                 return;
+            received += n;
             request += juce::String (buffer, (size_t) n);
         }
 
@@ -197,6 +205,7 @@ private:
     Handler handler;
     std::atomic<int> requests { 0 };
     std::atomic<int> connections { 0 };
+    std::atomic<int> received { 0 };
     juce::StringArray paths;
 };
 
@@ -236,6 +245,25 @@ public:
     UnansweredPort& operator= (const UnansweredPort&) = delete;
 
     int getPort() const noexcept { return port; }
+
+    // A client of this machine is waiting for its handshake to be answered here (as the kernel's table of
+    // TCP sockets shows it: state SYN_SENT towards this port).
+    bool hasWaitingClient() const
+    {
+        const auto table = juce::File ("/proc/net/tcp").loadFileAsString() + juce::File ("/proc/net/tcp6").loadFileAsString();
+        const auto portSuffix = ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
+
+        for (const auto& line : juce::StringArray::fromLines (table))
+        {
+            juce::StringArray fields;
+            fields.addTokens (line.trim(), " ", "");
+            fields.removeEmptyStrings();
+            if (fields.size() > 3 && fields[2].endsWith (portSuffix) && fields[3] == "02")
+                return true;
+        }
+        return false;
+    }
+
     juce::String url() const { return "http://127.0.0.1:" + juce::String (port) + "/api/version.php"; }
 
 private:

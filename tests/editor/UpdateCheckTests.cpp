@@ -1,10 +1,13 @@
 #include "NativeCaller.h"
+#include "StallingServers.h"
 #include "UpdateServer.h"
 
 #include "UpdateCheck.h"
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -110,9 +113,8 @@ TEST_F (UpdateCheck, AnswersThatNameNoVersionCountAsNoUpdate)
     }
 }
 
-// JSON's parser recurses once per bracket and reads '…' strings as well as "…" ones. Each hostile body is
-// valid JSON naming a newer version, nested as deep as the answer cap allows behind a quote that a guard
-// may misread: let through, it would overflow the thread's stack or report the version.
+// Each hostile body names a newer version and nests as deep as the answer cap allows behind a quote that
+// a reader may misread: read through, it would overflow the thread's stack or report the version.
 TEST_F (UpdateCheck, DeepNestingIsRefusedWhateverQuotesSurroundIt)
 {
     const auto nested = [] (const juce::String& prefix, const char* open, const char* inner, const char* close, const juce::String& suffix)
@@ -141,10 +143,98 @@ TEST_F (UpdateCheck, DeepNestingIsRefusedWhateverQuotesSurroundIt)
         EXPECT_EQ (checkWith (HttpAnswer::json (body)), "") << what;
     }
 
-    // Brackets inside either kind of string are text, not nesting.
+    // Brackets inside strings, beside quotes of either kind, are text, not nesting.
     const auto brackets = juce::String::repeatedString ("[{", 40);
-    EXPECT_EQ (checkWith (HttpAnswer::json ("{\"notes\": ['\"" + brackets + "', \"'" + brackets + "\"], \"version\": \"0.1.30\"}")),
+    EXPECT_EQ (checkWith (HttpAnswer::json ("{\"notes\": [\"\\\"" + brackets + "\", \"'" + brackets + "\"], \"version\": \"0.1.30\"}")),
                "0.1.30");
+}
+
+// Bodies up to the cap that a parser built for well-formed input mishandles: runs of brackets behind a
+// number or a quote that the parser may misread, every way to nest, and the string and number forms that
+// are not JSON. Each one gives the version it names when it is JSON nested no deeper than the limit, and
+// nothing otherwise; none may take the check's thread down.
+TEST_F (UpdateCheck, HostileAnswersGiveTheirVersionOrNothing)
+{
+    const auto fill = [] (const juce::String& prefix, const char* unit, const juce::String& suffix = {})
+    {
+        const auto room = vant::kMaxUpdateAnswerBytes - (int) prefix.getNumBytesAsUTF8() - (int) suffix.getNumBytesAsUTF8();
+        return prefix + juce::String::repeatedString (unit, room / (int) std::strlen (unit)) + suffix;
+    };
+    const auto nested = [] (int levels, const char* open, const char* inner, const char* close)
+    {
+        return juce::String::repeatedString (open, levels) + inner + juce::String::repeatedString (close, levels);
+    };
+    const juce::String v = R"("version": "0.1.30")";
+
+    struct Case { const char* what; juce::String body; const char* version; };
+    const Case cases[] = {
+        // Brackets behind a minus that swallows the next character.
+        { "minus, double quote, brackets", "[-\"," + juce::String::repeatedString ("[", 65000), "" },
+        { "minus, single quote, brackets", "[-'," + juce::String::repeatedString ("[", 65000), "" },
+        { "minus, quote as a member, brackets", fill (R"({"a":-","b":)", "["), "" },
+        { "minus, quote, objects", fill ("[-\",", "{\"a\":"), "" },
+        { "minus before a version", "{" + v + ", \"n\": -\"x\"}", "" },
+        // Every way to nest, up to the cap: open only, balanced, behind a version, as the version.
+        { "arrays never closed", fill ("", "["), "" },
+        { "objects never closed", fill ("", "{\"a\":"), "" },
+        { "arrays and objects never closed", fill ("", "[{\"a\":"), "" },
+        { "closing only", fill ("{" + v + "}", "]"), "" },
+        { "balanced arrays behind a version", "{" + v + ", \"x\": " + nested (20000, "[", "", "]") + "}", "" },
+        { "balanced objects behind a version", "{" + v + ", \"x\": " + nested (8000, "{\"a\":", "0", "}") + "}", "" },
+        { "balanced arrays as the version", "{\"version\": " + nested (20000, "[", "\"0.1.30\"", "]") + "}", "" },
+        { "arrays in a string are text", "{" + v + ", \"x\": \"" + juce::String::repeatedString ("[{", 30000) + "\"}", "0.1.30" },
+        { "nesting at the limit", "{" + v + ", \"x\": " + nested (31, "[", "", "]") + "}", "0.1.30" },
+        { "nesting one past the limit", "{" + v + ", \"x\": " + nested (32, "[", "", "]") + "}", "" },
+        { "objects at the limit", "{" + v + ", \"x\": " + nested (31, "{\"a\":", "0", "}") + "}", "0.1.30" },
+        { "objects one past the limit", "{" + v + ", \"x\": " + nested (32, "{\"a\":", "0", "}") + "}", "" },
+        // Strings that are not JSON, or JSON strings with the characters a reader gets wrong.
+        { "single-quoted version", "{\"version\": '0.1.30'}", "" },
+        { "single-quoted member behind a version", "{" + v + ", \"x\": 'a'}", "" },
+        { "escaped single quote", "{" + v + ", \"x\": \"\\'\"}", "" },
+        { "unknown escape", "{" + v + ", \"x\": \"\\q\"}", "" },
+        { "bell escape", "{" + v + ", \"x\": \"\\a\"}", "" },
+        { "short unicode escape", "{" + v + ", \"x\": \"\\u12\"}", "" },
+        { "lone high surrogate", "{" + v + ", \"x\": \"\\ud800\"}", "" },
+        { "lone low surrogate", "{" + v + ", \"x\": \"\\udc00\"}", "" },
+        { "surrogate pair", "{" + v + ", \"x\": \"\\ud83c\\udfb9\"}", "0.1.30" },
+        { "escaped zero in the version", R"({"version": "0.1.30\u0000x"})", "" },
+        { "escaped zero elsewhere", "{" + v + ", \"x\": \"\\u0000\"}", "0.1.30" },
+        { "raw control character", "{" + v + ", \"x\": \"a\tb\"}", "" },
+        { "string never closed", fill ("{" + v + ", \"x\": \"", "\\\""), "" },
+        { "backslash at the end", "{" + v + ", \"x\": \"\\", "" },
+        { "escaped name of the version", R"({"vers\u0069on": "0.1.30"})", "0.1.30" },
+        { "empty member name", "{\"\": 1, " + v + "}", "0.1.30" },
+        { "last of two versions counts", "{\"version\": \"0.1.31\", " + v + "}", "0.1.30" },
+        // Numbers that are not JSON, and the extremes of those that are.
+        { "minus then blank", "{" + v + ", \"x\": - 1}", "" },
+        { "minus alone", "{" + v + ", \"x\": -}", "" },
+        { "plus sign", "{" + v + ", \"x\": +1}", "" },
+        { "leading zero", "{" + v + ", \"x\": 01}", "" },
+        { "dot without digits after", "{" + v + ", \"x\": 1.}", "" },
+        { "dot without digits before", "{" + v + ", \"x\": .5}", "" },
+        { "exponent without digits", "{" + v + ", \"x\": 1e}", "" },
+        { "hexadecimal", "{" + v + ", \"x\": 0x10}", "" },
+        { "not a number", "{" + v + ", \"x\": NaN}", "" },
+        { "infinity", "{" + v + ", \"x\": Infinity}", "" },
+        { "number beyond a double's range", "{" + v + ", \"x\": 1e99999}", "" },
+        { "integer beyond a double's range", "{" + v + ", \"x\": " + juce::String::repeatedString ("9", 60000) + "}", "" },
+        { "integer beyond 64 bits", "{" + v + ", \"x\": " + juce::String::repeatedString ("9", 300) + "}", "0.1.30" },
+        { "long fraction", "{" + v + ", \"x\": 0." + juce::String::repeatedString ("1", 60000) + "}", "0.1.30" },
+        { "integer beyond 64 bits as the version", R"({"version": 99999999999999999999})", "" },
+        { "fraction as the version", R"({"version": 0.2})", "0.2" },
+        // Whatever follows the object, and bytes that are not text.
+        { "text after the object", "{" + v + "} trailing", "" },
+        { "second object", "{" + v + "}{" + v + "}", "" },
+        { "byte order mark", juce::String::fromUTF8 ("\xef\xbb\xbf") + "{" + v + "}", "0.1.30" },
+        { "only blanks", fill ("", " "), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_LE ((int) c.body.getNumBytesAsUTF8(), vant::kMaxUpdateAnswerBytes) << c.what;
+        checkWith (HttpAnswer::version (juce::String (c.version).isEmpty() ? "0.1.31" : "0.1.32"));
+        EXPECT_EQ (checkWith (HttpAnswer::json (c.body)), c.version) << c.what;
+    }
 }
 
 TEST_F (UpdateCheck, FailingServerAfterASuccessEmptiesTheUpdate)
@@ -304,6 +394,53 @@ TEST (UpdateCheckLifetime, DestroyingTheProcessorEndsItsRunningCheckWithinASecon
     while (updateServer().openConnections() > 0 && secondsSince (start) < 5.0)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     EXPECT_EQ (updateServer().openConnections(), 0);
+
+    updateServer().answerAlways (HttpAnswer::status404());
+}
+
+// Closing the program or unloading the module ends JUCE's shutdown, where every check thread is joined. A
+// released check must let go of its connection at once in every state it can be in, at any moment after it
+// starts, or the join holds the close for as long as the network does (up to the 15 s time-out).
+TEST (UpdateCheckLifetime, ShutdownJoinsChecksAtOnceWhateverTheServerDoes)
+{
+    const StallingServers servers (updateServer());
+    ASSERT_TRUE (servers.ready());
+
+    // The moments of the close: before the connection begins, as soon as it stalls, and well into the stall
+    // (past the short timers of the connection's first steps, the time-out being the only one left).
+    const std::pair<const char*, int> moments[] = { { "at once", -1 }, { "once stalled", 0 }, { "1.5 s into the stall", 1500 } };
+
+    for (const auto& server : servers.all())
+    {
+        for (const auto& [moment, stalledMs] : moments)
+        {
+            const auto what = juce::String (server.what) + ", " + moment;
+            updateServer().resetCounts();
+            updateServer().answerAlways (server.answer);
+
+            auto processor = std::make_unique<VantaroAudioProcessor>();
+            processor->startUpdateCheck();
+
+            if (stalledMs >= 0)
+            {
+                const auto start = Clock::now();
+                while (! server.holding() && secondsSince (start) < 20.0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                ASSERT_TRUE (server.holding()) << what;
+                std::this_thread::sleep_for (std::chrono::milliseconds (stalledMs));
+            }
+
+            const auto start = Clock::now();
+            processor.reset();
+            const auto destroyed = secondsSince (start);
+            juce::DeletedAtShutdown::deleteAll(); // what JUCE's shutdown runs at exit and at the module's unload
+            const auto joined = secondsSince (start);
+
+            std::cout << what << ": destroyed in " << destroyed << " s, threads joined in " << joined << " s\n";
+            EXPECT_LT (destroyed, 1.0) << what;
+            EXPECT_LT (joined, 3.0) << what;
+        }
+    }
 
     updateServer().answerAlways (HttpAnswer::status404());
 }

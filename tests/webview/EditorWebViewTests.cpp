@@ -210,24 +210,37 @@ TEST_F (EditorInWebView, GiveFocusToHostHandsTheXFocusToTheHostsWindow)
     EXPECT_FALSE (focusedAfterHandOver);
 }
 
+// Every finished check replaces the processor's update, so a mark put there before shows whether one ran
+// (the program's update service answers at once, so the check may be over before the editor is shown).
 TEST_F (EditorInWebView, OpeningTheEditorStartsAnUpdateCheckOnlyWhenSwitchedOn)
 {
-    bool runningAfterOpening = false, runningWhenSwitchedOff = true;
+    const juce::String noCheckYet = "no check yet";
+    bool runningWhenSwitchedOff = true;
+    juce::String updateWhenSwitchedOff;
 
     onMessageThread ([&]
     {
         processor = std::make_unique<VantaroAudioProcessor>();
+        {
+            const juce::ScopedLock lock (processor->updateLock);
+            processor->availableUpdate = noCheckYet;
+        }
         processor->updateCheckEnabled = false;
         createEditorWindow();
         runningWhenSwitchedOff = processor->updateCheckRunning.load();
+        updateWhenSwitchedOff = processor->getAvailableUpdate();
         window.reset();
         editor.reset();
 
         processor->updateCheckEnabled = true;
         createEditorWindow();
-        runningAfterOpening = processor->updateCheckRunning.load();
     });
 
     EXPECT_FALSE (runningWhenSwitchedOff);
-    EXPECT_TRUE (runningAfterOpening);
+    EXPECT_EQ (updateWhenSwitchedOff, noCheckYet);
+
+    const auto start = std::chrono::steady_clock::now();
+    while (processor->getAvailableUpdate() == noCheckYet && std::chrono::steady_clock::now() - start < 30s)
+        std::this_thread::sleep_for (5ms);
+    EXPECT_NE (processor->getAvailableUpdate(), noCheckYet);
 }
