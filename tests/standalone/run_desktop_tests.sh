@@ -5,6 +5,7 @@
 #   window         the window opens with its whole title bar on the work area and carries its UTF-8 name
 #   close-button   the first click on the title bar's close button ends the program, at any moment
 #   close-request  the window manager's close request (WM_DELETE_WINDOW, alt+F4) ends it with the pointer still
+#   killed         a program that is killed or crashes leaves no process of its group running
 # Every wait below waits for a state (a window, an exit, an empty group) up to a generous bound; the only
 # fixed pauses are the moments after the window shows at which the close button is clicked.
 set -euo pipefail
@@ -151,6 +152,25 @@ close-request)
             closes_within 10000 "$way" || fail "$way (round $round) did not close the program"
             stop_program
         done
+    done
+    ;;
+
+killed)
+    ulimit -c 0
+    for signal in KILL TERM SEGV; do
+        echo "  SIG$signal to the program"
+        start_program
+        wait_for_window || continue
+        wait_until 60000 web_process_runs "$pid" || fail "the web view did not start"
+        echo "    $(running_in_group "$pid") processes in the group"
+        t0=$(now_ms)
+        kill "-$signal" "$pid"
+        if wait_until 10000 group_empty "$pid"; then
+            echo "    group empty after $(( $(now_ms) - t0 )) ms"
+        else
+            fail "after SIG$signal the group still runs: $(ps -eo pid=,pgid=,stat=,pcpu=,args= | awk -v g="$pid" '$2 == g && $3 !~ /^Z/' | tr '\n' ';')"
+        fi
+        stop_program
     done
     ;;
 
