@@ -15,16 +15,9 @@ case="$3"
 mkdir -p "$artefacts"
 
 if [ -z "${VANTARO_DESKTOP_INNER:-}" ]; then
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT INT TERM
-    mkdir -p "$scratch/home" "$scratch/cache"
-    status=0
     # -noreset: the server outlives each program, so the window manager's atoms stay.
-    HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/home/.config" \
-    XDG_DATA_HOME="$scratch/home/.local/share" MESA_SHADER_CACHE_DISABLE=true \
-    VANTARO_UPDATE_SERVICE_URL="http://127.0.0.1:9/api" VANTARO_DESKTOP_INNER=1 \
-        xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" "$@" || status=$?
-    exit $status
+    VANTARO_DESKTOP_INNER=1 exec sh "$(dirname "$0")/../support/run_in_private_x_session.sh" "-screen 0 1920x1200x24 -noreset" \
+        bash "$0" "$@"
 fi
 
 log="$artefacts/desktop-$case.log"
