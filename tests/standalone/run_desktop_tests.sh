@@ -5,7 +5,8 @@
 #   window         the window opens with its whole title bar on the work area and carries its UTF-8 name
 #   close-button   the first click on the title bar's close button ends the program, at any moment
 #   close-request  the window manager's close request (WM_DELETE_WINDOW, alt+F4) ends it with the pointer still
-#   killed         a program that is killed or crashes leaves no process of its group running
+#   killed         a program that is killed or crashes leaves no process of its group running, and the web
+#                  view's child ends when its command pipe closes
 # Every wait below waits for a state (a window, an exit, an empty group) up to a generous bound; the only
 # fixed pauses are the moments after the window shows at which the close button is clicked.
 set -euo pipefail
@@ -165,6 +166,25 @@ killed)
         fi
         stop_program
     done
+
+    # Without its parent's death signal: the web view child alone, its command pipe closed by the other end.
+    echo "  the web view child, its command pipe closed"
+    fifos=$(mktemp -d)
+    mkfifo "$fifos/commands" "$fifos/replies"
+    "$program" --juce-gtkwebkitfork-child 3 4 3< "$fifos/commands" 4> "$fifos/replies" >> "$log" 2>&1 &
+    child=$!
+    exec 5> "$fifos/commands" 6< "$fifos/replies"
+    exec 5>&-
+    t0=$(now_ms)
+    if wait_until 10000 has_ended "$child"; then
+        echo "    ended after $(( $(now_ms) - t0 )) ms"
+    else
+        fail "the web view child still runs after its command pipe closed"
+        kill -KILL "$child" 2>/dev/null || true
+    fi
+    wait "$child" 2>/dev/null || true
+    exec 6<&-
+    rm -rf "$fifos"
     ;;
 
 *)
