@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <string>
 
@@ -59,6 +58,63 @@ namespace vant
             return true;
         }
 
+        // One step of the request path with its percent-escapes decoded, once: the web view asks for
+        // "/caf%C3%A9.txt" and "/my%20file.txt". A "%" without two hex digits after it stands for itself,
+        // as a browser sends it ("/100%.txt"). No value for a step that would hold a "/" or a null
+        // character (a step never does), or bytes that are not UTF-8.
+        std::optional<juce::String> percentDecodedStep (const juce::String& step)
+        {
+            const std::string raw = step.toStdString();
+            std::string bytes;
+            bytes.reserve (raw.size());
+
+            const auto hexValueAt = [&raw] (size_t i)
+            {
+                return i < raw.size() ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) raw[i]) : -1;
+            };
+
+            for (size_t i = 0; i < raw.size(); ++i)
+            {
+                const auto high = raw[i] == '%' ? hexValueAt (i + 1) : -1;
+                const auto low  = high >= 0 ? hexValueAt (i + 2) : -1;
+
+                if (low < 0)
+                {
+                    bytes += raw[i];
+                    continue;
+                }
+
+                const auto byte = (char) (high * 16 + low);
+
+                if (byte == '/' || byte == '\0')
+                    return std::nullopt;
+
+                bytes += byte;
+                i += 2;
+            }
+
+            if (! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+                return std::nullopt;
+
+            return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        }
+
+        std::optional<juce::String> percentDecodedPath (const juce::String& relativePath)
+        {
+            juce::StringArray steps;
+            steps.addTokens (relativePath, "/", {});
+
+            for (auto& step : steps)
+            {
+                auto decoded = percentDecodedStep (step);
+                if (! decoded)
+                    return std::nullopt;
+                step = *decoded;
+            }
+
+            return steps.joinIntoString ("/");
+        }
+
         fs::path toPath (const juce::String& text)
         {
            #if JUCE_WINDOWS
@@ -100,13 +156,13 @@ namespace vant
             return error ? std::nullopt : std::optional<fs::path> (std::move (path));
         }
 
-        // Everything the descriptor's file holds, or no value when it is not a regular file or cannot be
-        // read whole.
+        // Everything the descriptor's file holds, or no value when it is not a regular file, is larger
+        // than the bound or cannot be read whole.
         std::optional<std::vector<std::byte>> readRegularFile (const Descriptor& file)
         {
             struct stat status {};
             if (::fstat (file.fd, &status) != 0 || ! S_ISREG (status.st_mode)
-                || status.st_size > (off_t) std::numeric_limits<int>::max())
+                || status.st_size > (off_t) maxDevFolderFileBytes)
                 return std::nullopt;
 
             std::vector<std::byte> bytes ((size_t) status.st_size);
@@ -130,10 +186,13 @@ namespace vant
         // whose real path lies strictly inside the folder's real path (links resolved). The file is opened
         // first, then checked and read through that one descriptor, so nothing swapped in meanwhile is
         // read; and opened without blocking, so a FIFO put there cannot keep the request waiting.
-        std::optional<Resource> fromDevFolder (const juce::File& folder, const juce::String& relativePath)
+        std::optional<Resource> fromDevFolder (const juce::File& folder, const juce::String& requestedRelativePath)
         {
-            if (! isPlainRelativePath (relativePath))
+            const auto decoded = percentDecodedPath (requestedRelativePath);
+            if (! decoded || ! isPlainRelativePath (*decoded))
                 return std::nullopt;
+
+            const auto& relativePath = *decoded;
 
             std::error_code error;
             const auto realFolder = fs::canonical (toPath (folder.getFullPathName()), error);

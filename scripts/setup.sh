@@ -22,7 +22,7 @@ packages=(
   # the web view plays the panel's H.264 video through GStreamer
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # browser and web-view tests: a real browser, a virtual X display, screenshots and synthetic input
-  chromium xvfb xauth imagemagick xdotool
+  chromium xvfb xauth imagemagick xdotool openbox wmctrl x11-utils
 )
 # The machine may bring its own Node.js (npm is then part of it); only without one is Debian's taken.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -368,3 +368,110 @@ TEST_F (DevFolderFixture, EntriesSwappedWhileServedNeverReadOutsideNorBlock)
     EXPECT_EQ (std::count (styles->begin(), styles->end(), "INSIDE STYLE") + std::count (styles->begin(), styles->end(), embedded ("style_css")),
                (std::ptrdiff_t) styles->size());
 }
+
+// The web view asks for percent-encoded paths ("/caf%C3%A9.txt"): they name the file once decoded.
+TEST_F (DevFolderFixture, PercentEncodedPathsNameTheFileTheyDecodeToOnce)
+{
+    struct Case { const char* fileOnDisk; const char* requestPath; };
+    const Case cases[] = {
+        { "caf\xc3\xa9.txt",                "/caf%C3%A9.txt" },
+        { "caf\xc3\xa9.txt",                "/caf%c3%a9.txt" },
+        { "my file.txt",                    "/my%20file.txt" },
+        { "img/sch\xc3\xb6n \xe2\x82\xac.png", "/img/sch%C3%B6n%20%E2%82%AC.png" },
+        { "100%.txt",                       "/100%25.txt" },
+        { "a%20b.txt",                      "/a%2520b.txt" },      // decoded once: "%25" gives "%", no more
+        { "plain.txt",                      "/pl%61in.txt" },
+        { "c++.txt",                        "/c++.txt" },          // a "+" is a plus in a path
+        { "100%.txt",                       "/100%.txt" },         // a "%" without two hex digits is itself
+        { "%zz.txt",                        "/%zz.txt" },
+        { "half%4.txt",                     "/half%4.txt" },
+        { "trail%",                         "/trail%" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requestPath);
+        const auto name = juce::String::fromUTF8 (c.fileOnDisk);
+        write (name, "ON DISK " + name);
+
+        const auto answer = get (c.requestPath);
+        ASSERT_TRUE (answer.has_value());
+        EXPECT_EQ (juce::String::fromUTF8 (text (*answer).c_str()), "ON DISK " + name);
+        ASSERT_TRUE (dev.getChildFile (name).deleteFile());
+    }
+
+    // Only once: a request for "a%2520b.txt" never reaches a file "a b.txt".
+    write ("a b.txt", "TWICE DECODED");
+    EXPECT_FALSE (get ("/a%2520b.txt").has_value());
+}
+
+// Decoding happens before the containment check, so an escape never carries a request further than the
+// same text written out would; and an escape that cannot stand for a step's text is refused.
+TEST_F (DevFolderFixture, EscapesThatHideASlashANullAClimbOrBrokenTextAreRefused)
+{
+    write ("img/knob.png", "KNOB ON DISK");
+    write ("style.css", "STYLE ON DISK");
+    for (const char* literalName : { "img%2Fknob.png", "%C3.txt", "%FF.txt" })
+        write (literalName, "LITERAL NAME");
+
+    const char* refused[] = {
+        "/img%2Fknob.png", "/img%2fknob.png", "/style.css%00", "/%00style.css",
+        "/%2e%2e/outside.txt", "/%2E%2E/style.css", "/img/%2e%2e/%2e%2e/outside.txt", "/..%2Foutside.txt",
+        "/%2e/style.css", "/img%5C..%5C..%5Coutside.txt", "/C%3A/x.txt", "/%2Foutside.txt",
+        "/%C3.txt", "/%FF.txt", "/%C0%AE%C0%AE/outside.txt",
+    };
+
+    for (const char* path : refused)
+    {
+        SCOPED_TRACE (path);
+        const auto answer = get (path);
+        if (! answer.has_value())
+            continue;
+
+        // Only an embedded namesake may answer: nothing from the folder, nothing from outside it.
+        const auto body = text (*answer);
+        EXPECT_EQ (body.find ("OUTSIDE"), std::string::npos);
+        EXPECT_EQ (body.find ("ON DISK"), std::string::npos);
+        EXPECT_EQ (body.find ("LITERAL NAME"), std::string::npos);
+    }
+
+    const auto style = get ("/%2E%2E/style.css");
+    ASSERT_TRUE (style.has_value());
+    EXPECT_TRUE (text (*style) == embedded ("style_css"));
+}
+
+TEST_F (DevFolderFixture, FilesLargerThanTheBoundAreNotReadFromTheFolder)
+{
+    const auto sized = [this] (const char* name, std::int64_t size)
+    {
+        const auto path = devPath (name);
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (::ftruncate (fd, (off_t) size), 0);
+        ::close (fd);
+    };
+
+    sized ("at-bound.bin", vant::maxDevFolderFileBytes);
+    sized ("over-bound.bin", vant::maxDevFolderFileBytes + 1);
+    sized ("style.css", vant::maxDevFolderFileBytes + 1);
+
+    const auto atBound = get ("/at-bound.bin");
+    ASSERT_TRUE (atBound.has_value());
+    EXPECT_EQ ((std::int64_t) atBound->data.size(), vant::maxDevFolderFileBytes);
+
+    EXPECT_FALSE (get ("/over-bound.bin").has_value());
+
+    const auto style = get ("/style.css");
+    ASSERT_TRUE (style.has_value());
+    EXPECT_TRUE (text (*style) == embedded ("style_css"));
+}
+
+TEST (ResourceProvider, EveryEmbeddedFileIsFarBelowTheDevelopmentFolderBound)
+{
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        int size = 0;
+        ASSERT_NE (BinaryData::getNamedResource (BinaryData::namedResourceList[i], size), nullptr);
+        EXPECT_LT ((std::int64_t) size * 2, vant::maxDevFolderFileBytes) << BinaryData::originalFilenames[i];
+    }
+}

@@ -6,6 +6,7 @@
 #include "BridgeParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "ResourceProvider.h"
 
 #include "WebViewFixture.h"
 
@@ -243,4 +244,78 @@ TEST_F (EditorInWebView, OpeningTheEditorStartsAnUpdateCheckOnlyWhenSwitchedOn)
     while (processor->getAvailableUpdate() == noCheckYet && std::chrono::steady_clock::now() - start < 30s)
         std::this_thread::sleep_for (5ms);
     EXPECT_NE (processor->getAvailableUpdate(), noCheckYet);
+}
+
+// The web view asks for "/caf%C3%A9.txt" and "/my%20file.txt": the development folder answers with the
+// files of those names; a file there larger than the bound is not sent (its embedded namesake is).
+TEST_F (EditorInWebView, DevelopmentFolderServesEveryNameThePageAsksForButNoOversizedFile)
+{
+    const juce::File dev (juce::SystemStats::getEnvironmentVariable ("VANTARO_WEBUI_DEV_FOLDER", {}));
+    ASSERT_TRUE (dev.isDirectory()) << "the runner sets VANTARO_WEBUI_DEV_FOLDER to an empty folder";
+
+    struct Case { const char* fileName; const char* content; };
+    const Case served[] = {
+        { "caf\xc3\xa9.txt", "CAFE ON DISK" },
+        { "my file.txt", "SPACE ON DISK" },
+        { "img/sch\xc3\xb6n \xe2\x82\xac.txt", "FOLDER AND SIGNS ON DISK" },
+        { "100%.txt", "PERCENT ON DISK" },
+    };
+    const char* oversized[] = { "big.bin", "style.css" };
+
+    const juce::ScopeGuard removeFiles { [&]
+    {
+        for (const auto& c : served)
+            dev.getChildFile (juce::String::fromUTF8 (c.fileName)).deleteFile();
+        for (const auto* name : oversized)
+            dev.getChildFile (name).deleteFile();
+        dev.getChildFile ("img").deleteRecursively();
+    } };
+
+    for (const auto& c : served)
+    {
+        const auto file = dev.getChildFile (juce::String::fromUTF8 (c.fileName));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (c.content, false, false, nullptr));
+    }
+    for (const auto* name : oversized)
+    {
+        juce::FileOutputStream out (dev.getChildFile (name));
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.writeRepeatedByte ('x', (size_t) vant::maxDevFolderFileBytes + 1));
+    }
+
+    openEditor();
+    waitForPage();
+
+    // What the page's fetch of a path gives: { ok, text } or { error }. The path is written with \u
+    // escapes: the script reaches the page as ASCII, and the page asks for the name as a browser does.
+    const auto fetch = [this] (const juce::String& path)
+    {
+        juce::String literal ("\"");
+        for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+            literal += *p < 0x80 ? juce::String::charToString (*p) : "\\u" + juce::String::toHexString ((int) *p).paddedLeft ('0', 4);
+        literal += "\"";
+
+        const auto id = juce::String (++callCount);
+        evaluate ("(() => { fetch (" + literal + ").then (r => r.text().then (t => { window.__vt.results[" + id
+                  + "] = { ok: r.ok, text: t.length > 100 ? 'LENGTH ' + t.length : t }; }),"
+                  " e => { window.__vt.results[" + id + "] = { error: String (e) }; }); return true; })()");
+        EXPECT_TRUE (waitFor ("window.__vt.results[" + id + "] !== undefined", 60s)) << path << " got no answer";
+        return evaluate ("window.__vt.results[" + id + "]");
+    };
+
+    for (const auto& c : served)
+    {
+        const auto name = juce::String::fromUTF8 (c.fileName);
+        const auto answer = fetch ("/" + name);
+        EXPECT_EQ (answer.getProperty ("text", {}).toString(), juce::String (c.content)) << name << ": " << juce::JSON::toString (answer, true);
+    }
+
+    const auto big = fetch ("/big.bin");
+    EXPECT_FALSE ((bool) big.getProperty ("ok", false)) << juce::JSON::toString (big, true);
+    EXPECT_NE (big.getProperty ("text", {}).toString(), "LENGTH " + juce::String (vant::maxDevFolderFileBytes + 1));
+
+    const auto style = fetch ("/style.css");
+    EXPECT_TRUE ((bool) style.getProperty ("ok", false)) << "the embedded style sheet answers for the oversized one";
+    EXPECT_NE (style.getProperty ("text", {}).toString(), "LENGTH " + juce::String (vant::maxDevFolderFileBytes + 1));
 }

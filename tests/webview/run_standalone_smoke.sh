@@ -8,17 +8,8 @@ artefacts="$2"
 mkdir -p "$artefacts"
 
 if [ -z "${VANTARO_SMOKE_INNER:-}" ]; then
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT INT TERM
-    mkdir -p "$scratch/home" "$scratch/cache"
-    # A null ALSA device, so the program opens an output and runs its audio callback.
-    printf 'pcm.vnull { type null hint { show on description "null" } }\n' > "$scratch/home/.asoundrc"
-    status=0
-    HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" XDG_CONFIG_HOME="$scratch/home/.config" \
-    XDG_DATA_HOME="$scratch/home/.local/share" MESA_SHADER_CACHE_DISABLE=true \
-    VANTARO_UPDATE_SERVICE_URL="http://127.0.0.1:9/api" VANTARO_SMOKE_INNER=1 \
-        xvfb-run -a -s "-screen 0 1920x1200x24" sh "$0" "$program" "$artefacts" || status=$?
-    exit $status
+    VANTARO_SMOKE_INNER=1 exec sh "$(dirname "$0")/../support/run_in_private_x_session.sh" "-screen 0 1920x1200x24" \
+        sh "$0" "$program" "$artefacts"
 fi
 
 # The program re-runs itself as WebKit's GTK child: run it in a process group of its own and end the group.

@@ -17,6 +17,9 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_DATA_HOME="$scratch/data"
 export MESA_SHADER_CACHE_DISABLE=true
 export VANTARO_WEBVIEW_ARTEFACTS="$artefacts"
+# An empty development folder: the page's files come from the embedded set, except what a test puts there.
+mkdir -p "$scratch/webui-dev"
+export VANTARO_WEBUI_DEV_FOLDER="$scratch/webui-dev"
 # The editor starts an update check: point it at a closed loopback port so it ends at once, offline.
 export VANTARO_UPDATE_SERVICE_URL="http://127.0.0.1:9/api"
 
