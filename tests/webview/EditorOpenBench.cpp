@@ -9,6 +9,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ProcessTree.h"
+#include "ThreadedApplication.h"
 
 #include <algorithm>
 #include <chrono>
@@ -203,47 +204,12 @@ namespace
     }
 }
 
-class EditorOpenBenchApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "VantaroEditorOpenBench"; }
-    const juce::String getApplicationVersion() override { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise (const juce::String& commandLine) override
-    {
-        const auto arguments = juce::StringArray::fromTokens (commandLine, true);
-        printWaterfall = arguments.contains ("--waterfall");
-        const auto count = juce::jmax (1, arguments.isEmpty() || arguments[0].startsWith ("--") ? 5 : arguments[0].getIntValue());
-        runner = std::thread ([count]
-        {
-            const auto result = runBenchmark (count);
-            juce::MessageManager::callAsync ([result]
-            {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->setApplicationReturnValue (result);
-                juce::JUCEApplicationBase::quit();
-            });
-        });
-    }
-
-    void shutdown() override
-    {
-        if (runner.joinable())
-            runner.join();
-    }
-
-    void systemRequestedQuit() override {}
-
-private:
-    std::thread runner;
-};
-
-// The plug-in's compile settings refuse START_JUCE_APPLICATION, so the entry point is written out.
-static juce::JUCEApplicationBase* createBenchApplication() { return new EditorOpenBenchApplication(); }
-
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = &createBenchApplication;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return ThreadedApplication::run (argc, argv, "VantaroEditorOpenBench", [] (const juce::StringArray& arguments)
+    {
+        printWaterfall = arguments.contains ("--waterfall");
+        const auto count = arguments.isEmpty() || arguments[0].startsWith ("--") ? 5 : juce::jmax (1, arguments[0].getIntValue());
+        return runBenchmark (count);
+    });
 }
