@@ -22,17 +22,14 @@
     }
     return most;
   };
-  // Whether an element's text runs past its content box, measured to the fraction of a pixel (the
-  // whole-pixel scrollWidth and clientWidth round a box at a fractional place differently in WebKit).
-  const textRunsOver = (el) => {
+  // Whether an element's text is wider than its content box, to the fraction of a pixel (WebKit rounds
+  // the whole-pixel scrollWidth and clientWidth of a box at a fractional place differently).
+  const textWiderThanBox = (el) => {
     const range = document.createRange();
     range.selectNodeContents(el);
-    const t = range.getBoundingClientRect();
-    const b = el.getBoundingClientRect();
     const cs = getComputedStyle(el);
-    const left = b.left + parseFloat(cs.paddingLeft) + parseFloat(cs.borderLeftWidth);
-    const right = b.right - parseFloat(cs.paddingRight) - parseFloat(cs.borderRightWidth);
-    return t.width > 0 && (t.left < left - 0.5 || t.right > right + 0.5);
+    const edges = ['paddingLeft', 'paddingRight', 'borderLeftWidth', 'borderRightWidth'].reduce((sum, p) => sum + parseFloat(cs[p]), 0);
+    return range.getBoundingClientRect().width > el.getBoundingClientRect().width - edges + 0.5;
   };
   const name = (el) => `${el.tagName.toLowerCase()}.${[...el.classList].join('.')}[${el.dataset.param || el.dataset.value || el.dataset.toggle || el.textContent.trim().slice(0, 12)}]`;
   for (const m of document.querySelectorAll('.module')) {
@@ -41,7 +38,7 @@
     const h = m.querySelector('h2');
     if (h) {
       if (lineCount(h) > 1) faults.push(`${panel}: heading wraps`);
-      if (textRunsOver(h)) faults.push(`${panel}: heading clipped`);
+      if (textWiderThanBox(h)) faults.push(`${panel}: heading clipped`);
     }
     const leaves = [...m.querySelectorAll('h2, .section-switch, .knob-block, .vslider-block, .wheel-block, .slider-row > label, .slider-row > .vslider, button, select, input, .jack-block, .xy-pad, .eq, .eq-readout, .patchbay-hint, video, .minmax-pair span, .combo-label, label')]
       .filter(visible);

@@ -755,6 +755,9 @@ TEST_F (HostedPage, LayoutRulesOfTheBrowserTestsHoldInTheWebViewAtEveryZoom)
     {
         SCOPED_TRACE (juce::String (zoom) + " %");
         ASSERT_TRUE (chooseZoom (zoom));
+        // WebKit carries a zoom change into the lengths of running transitions (a section switch's dot
+        // slides for a moment): measure the laid-out page once they are over.
+        ASSERT_TRUE (waitFor ("! document.getAnimations().some ((a) => a instanceof CSSTransition)", 5s));
         const auto faults = evaluate ("(" + rules + ")()");
         ASSERT_TRUE (faults.isArray());
         juce::StringArray found;
