@@ -4246,15 +4246,28 @@ function renderVersionCorner() {
 }
 
 // Handles the reply of a native read when it comes; a failed call leaves the page as it is. A fault
-// of the page's own in handling the reply is reported like a failed start-up step.
+// of the page's own in handling the reply is reported like a failed start-up step. Gives a promise
+// that settles once the reply was handled or the call failed, or null when there is no such call.
 function whenNativeAnswers(name, handle) {
   const fn = bridgeFn(name);
-  if (!fn) return false;
+  if (!fn) return null;
   const onReply = (reply) => step(name + ' reply', () => handle(reply));
   try {
-    Promise.resolve(fn()).then(onReply, () => {});
-  } catch (err) { /* the page keeps what it shows */ }
-  return true;
+    return Promise.resolve(fn()).then(onReply, () => {});
+  } catch (err) {
+    return Promise.resolve(); /* the page keeps what it shows */
+  }
+}
+
+// The start-up's stages as performance marks ("vantaro:" and the stage), for measuring how long the
+// page takes to show the engine's values.
+function markStartup(stage) {
+  if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark('vantaro:' + stage);
+}
+
+// Runs fn once the frame after this moment has been drawn.
+function afterNextFrame(fn) {
+  requestAnimationFrame(() => setTimeout(fn, 0));
 }
 
 function adoptPluginVersion() {
@@ -4270,13 +4283,16 @@ function adoptPluginVersion() {
 
 // WebKit's media player takes only web, file and blob addresses, not the web view's own scheme, so
 // hosted the wheel panel's video fails to load: it is fetched like any page file and played from
-// its bytes instead.
+// its bytes instead. The markup names the file in data-src and the video starts only here, after the
+// first frame, so that neither the file nor the media player's start is on the way to it.
 function initWheelVideo() {
   const video = document.querySelector('video.wheel-raster');
-  if (!video || typeof fetch !== 'function' || !(window.URL && URL.createObjectURL)) return;
+  if (!video) return;
+  const source = video.dataset.src;
+  if (source && !video.getAttribute('src')) video.src = source;
+  if (typeof fetch !== 'function' || !(window.URL && URL.createObjectURL)) return;
   let retried = false;
   const playFromBytes = () => {
-    const source = video.getAttribute('src');
     if (retried || !source) return;
     retried = true;
     fetch(source)
@@ -4336,7 +4352,6 @@ function startupSteps() {
     ['buildEQGraph', typeof buildEQGraph === 'function' ? buildEQGraph : null],
     ['buildDistFilterGraph', typeof buildDistFilterGraph === 'function' ? buildDistFilterGraph : null],
     ['renderVersionCorner', renderVersionCorner],
-    ['initWheelVideo', initWheelVideo],
     ['adoptPluginVersion', adoptPluginVersion],
   ];
 }
@@ -4363,12 +4378,16 @@ function bindKeyboardInput() {
   });
 }
 
-// Hosted, the page shows the engine's values and cables as they are now.
+// Hosted, the page shows the engine's values and cables as they are now. Gives a promise that
+// settles once the values are applied (or could not be had), or null when the page is not hosted.
 function restoreNativeState() {
-  whenNativeAnswers('getAllParamsFn', (snapshot) => {
+  markStartup('params-asked');
+  const applied = whenNativeAnswers('getAllParamsFn', (snapshot) => {
+    markStartup('params-reply');
     if (!snapshot || typeof snapshot !== 'object') return;
     if (typeof applySnapshot === 'function') applySnapshot(snapshot);
     if (typeof seedHistoryWithLoadedValues === 'function') seedHistoryWithLoadedValues();
+    markStartup('params-applied');
   });
   whenNativeAnswers('getPatchConnectionsFn', (pairs) => {
     if (!Array.isArray(pairs) || pairs.length === 0) return;
@@ -4378,6 +4397,7 @@ function restoreNativeState() {
     if (typeof window.__refreshJackVisuals === 'function') window.__refreshJackVisuals();
     if (typeof window.__redrawCables === 'function') window.__redrawCables();
   });
+  return applied;
 }
 
 function init() {
@@ -4389,7 +4409,12 @@ function init() {
   }, CABLE_REDRAW_MS);
   scheduleUpdateAnnouncement();
   bindKeyboardInput();
-  restoreNativeState();
+  // The first frame that shows the engine's values (or, in a preview, the page's own) comes first;
+  // the wheel panel's video follows it.
+  Promise.resolve(restoreNativeState()).then(() => afterNextFrame(() => {
+    markStartup('params-painted');
+    step('initWheelVideo', initWheelVideo);
+  }));
 }
 
 document.addEventListener('DOMContentLoaded', init);

@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, openPage } from './harness.mjs';
+import { openHostedPage } from './fake-native.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
@@ -29,6 +30,32 @@ test('the video plays muted and looping from its own file where the browser can 
   assert.equal(state.loop, true);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// When the page asks for the video's file, against the start-up's own marks (all in the page's clock).
+const videoRequestAgainstStartup = (page) => page.evaluate(() => {
+  const mark = (name) => (performance.getEntriesByName('vantaro:' + name, 'mark')[0] || {}).startTime ?? null;
+  const file = performance.getEntriesByType('resource').find((e) => /\/img\/raster\.mp4$/.test(e.name));
+  return { requested: file ? file.startTime : null, domContentLoaded: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+    valuesApplied: mark('params-applied'), painted: mark('params-painted') };
+});
+
+test('the video is asked for only after the first frame, hosted after the frame with the engine\'s values', async () => {
+  const { page, errors } = await openPage(env, { observe: false });
+  await playingState(page);
+  const preview = await videoRequestAgainstStartup(page);
+  assert.ok(preview.painted !== null && preview.requested !== null, JSON.stringify(preview));
+  assert.ok(preview.requested >= preview.painted && preview.painted >= preview.domContentLoaded, JSON.stringify(preview));
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  const hosted = await openHostedPage(env);
+  await playingState(hosted.page);
+  const order = await videoRequestAgainstStartup(hosted.page);
+  assert.ok(order.valuesApplied !== null && order.painted !== null && order.requested !== null, JSON.stringify(order));
+  assert.ok(order.requested >= order.painted && order.painted >= order.valuesApplied, JSON.stringify(order));
+  assert.deepEqual(hosted.errors, []);
+  await hosted.page.close();
 });
 
 test('a video the media player cannot load is fetched and played from its bytes', async () => {

@@ -8,9 +8,12 @@
 #include "PluginProcessor.h"
 #include "ResourceProvider.h"
 
+#include "ProcessTree.h"
 #include "WebViewFixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -318,4 +321,46 @@ TEST_F (EditorInWebView, DevelopmentFolderServesEveryNameThePageAsksForButNoOver
     const auto style = fetch ("/style.css");
     EXPECT_TRUE ((bool) style.getProperty ("ok", false)) << "the embedded style sheet answers for the oversized one";
     EXPECT_NE (style.getProperty ("text", {}).toString(), "LENGTH " + juce::String (vant::maxDevFolderFileBytes + 1));
+}
+
+// As a host that opens and closes the editor again and again: every process an opening started (the
+// web view's child and the engine's processes) is gone after its closing, and the host's memory is
+// printed before and after (a figure to read, not a bound).
+TEST_F (EditorInWebView, OpeningAndClosingTheEditorTwentyTimesLeavesNoProcessBehind)
+{
+    onMessageThread ([this] { processor = std::make_unique<VantaroAudioProcessor>(); });
+
+    std::vector<int> started;
+    const auto openAndClose = [&]
+    {
+        onMessageThread ([this] { createEditorWindow(); });
+        // The whole start-up ran: the page shows the engine's values.
+        ASSERT_TRUE (waitFor ("performance.getEntriesByName ('vantaro:params-painted').length > 0")) << "the page did not start";
+        const auto running = proctree::descendants();
+        EXPECT_FALSE (running.empty()) << "the web view started no process";
+        started.insert (started.end(), running.begin(), running.end());
+        closeEditor();
+    };
+
+    // The first opening loads the web engine's libraries into the host for good: count from after it.
+    ASSERT_NO_FATAL_FAILURE (openAndClose());
+    const auto before = proctree::residentKilobytes();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NO_FATAL_FAILURE (openAndClose());
+    const auto after = proctree::residentKilobytes();
+    std::printf ("host memory after the first opening %lld kB, after 20 more openings and closings %lld kB (%+lld kB)\n",
+                 (long long) before, (long long) after, (long long) (after - before));
+
+    std::sort (started.begin(), started.end());
+    started.erase (std::unique (started.begin(), started.end()), started.end());
+    const auto end = std::chrono::steady_clock::now() + 20s; // only catches processes that never end
+    auto remaining = started;
+    while (! remaining.empty() && std::chrono::steady_clock::now() < end)
+    {
+        remaining.erase (std::remove_if (remaining.begin(), remaining.end(), [] (int pid) { return ! proctree::leftBehind (pid); }),
+                         remaining.end());
+        if (! remaining.empty())
+            std::this_thread::sleep_for (50ms);
+    }
+    EXPECT_TRUE (remaining.empty()) << remaining.size() << " of the " << started.size() << " processes the openings started are still there";
 }

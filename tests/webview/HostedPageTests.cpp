@@ -740,3 +740,29 @@ TEST_F (HostedPage, GraphNodesDraggedByTheRealPointerFollowIt)
             << c.vertical << " " << value (c.vertical) << ", expected " << vertical;
     }
 }
+
+// The layout rules the browser tests hold the page to (nothing wraps, is clipped, leaves its panel or
+// overlaps another control) hold in WebKit's layout as well, at every level of the page's zoom.
+TEST_F (HostedPage, LayoutRulesOfTheBrowserTestsHoldInTheWebViewAtEveryZoom)
+{
+    const auto rules = juce::File (VANTARO_LAYOUT_RULES_FILE).loadFileAsString();
+    ASSERT_TRUE (rules.contains ("faults")) << "no layout rules at " << VANTARO_LAYOUT_RULES_FILE;
+
+    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_TRUE (waitFor ("document.fonts.status === 'loaded'")) << "the page's fonts did not load";
+
+    for (const int zoom : { 60, 80, 100, 120 })
+    {
+        SCOPED_TRACE (juce::String (zoom) + " %");
+        ASSERT_TRUE (chooseZoom (zoom));
+        // WebKit carries a zoom change into the lengths of running transitions (a section switch's dot
+        // slides for a moment): measure the laid-out page once they are over.
+        ASSERT_TRUE (waitFor ("! document.getAnimations().some ((a) => a instanceof CSSTransition)", 5s));
+        const auto faults = evaluate ("(" + rules + ")()");
+        ASSERT_TRUE (faults.isArray());
+        juce::StringArray found;
+        for (const auto& fault : *faults.getArray())
+            found.add (fault.toString());
+        EXPECT_TRUE (found.isEmpty()) << found.joinIntoString ("\n");
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageThread.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -17,27 +18,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-
-
-inline void onMessageThread (std::function<void()> fn)
-{
-    auto done = std::make_shared<juce::WaitableEvent>();
-    juce::MessageManager::callAsync ([fn = std::move (fn), done]
-    {
-        fn();
-        done->signal();
-    });
-    if (! done->wait (60000))
-        std::abort(); // the message thread is stuck: nothing below could finish
-}
-
-inline juce::WebBrowserComponent* findWebView (juce::Component& editor)
-{
-    for (auto* child : editor.getChildren())
-        if (auto* web = dynamic_cast<juce::WebBrowserComponent*> (child))
-            return web;
-    return nullptr;
-}
 
 // A top-level X window of the test's own connection, standing in for a host's window.
 class BareXWindow

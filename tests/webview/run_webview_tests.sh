@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs the web-view test program under a private X server with a throw-away home, cache and config.
-# usage: run_webview_tests.sh <test program> <artefact folder> [gtest arguments...]
+# Runs the web-view test program (or the editor-opening benchmark) under a private X server with a
+# throw-away home, cache and config.
+# usage: run_webview_tests.sh <program> <artefact folder> [its arguments...]
 set -eu
 program="$1"
 artefacts="$2"
