@@ -32,71 +32,130 @@ void Envelope::noteOff() noexcept
     time = 0.0f;
 }
 
-float Envelope::advance() noexcept
+void Envelope::render (float* levels, int n, Curve curve) noexcept
 {
     if (stepRate < sampleRate || stepRate > sampleRate) // changed, or never taken
     {
         stepRate = sampleRate;
         timeStep = (float) (1.0 / sampleRate);
     }
-    time += timeStep;
 
-    const auto progress = [this] (float segmentSeconds) noexcept
+    int i = 0;
+    while (i < n)
     {
-        return std::min (1.0f, time / std::max (segmentSeconds, kMinSegmentSeconds));
-    };
-
-    switch (stage)
-    {
-        case Stage::idle:
-            level = 0.0f;
-            break;
-
-        case Stage::attack:
+        switch (stage)
         {
-            const float p = progress (attack);
-            level = startLevel + (peak - startLevel) * p;
-            if (p >= 1.0f)
-            {
-                startLevel = level;
-                stage = Stage::decay;
-                time = 0.0f;
-            }
-            break;
+            case Stage::attack:
+                i = renderAttack (levels, i, n);
+                break;
+            case Stage::decay:
+                i = curve == Curve::stepped ? renderCurve<Curve::stepped> (levels, i, n, peak * sustain, decay, Stage::sustain)
+                                            : renderCurve<Curve::formula> (levels, i, n, peak * sustain, decay, Stage::sustain);
+                break;
+            case Stage::release:
+                i = curve == Curve::stepped ? renderCurve<Curve::stepped> (levels, i, n, 0.0f, release, Stage::idle)
+                                            : renderCurve<Curve::formula> (levels, i, n, 0.0f, release, Stage::idle);
+                break;
+            case Stage::sustain:
+            case Stage::idle:
+            default:
+                level = stage == Stage::sustain ? peak * sustain : 0.0f;
+                std::fill (levels + i, levels + n, level);
+                return;
         }
-
-        case Stage::decay:
-        {
-            const float p = progress (decay);
-            const float target = peak * sustain;
-            level = target + (startLevel - target) * std::exp (-kEnvCurve * p);
-            if (p >= 1.0f)
-            {
-                level = target;
-                stage = Stage::sustain;
-            }
-            break;
-        }
-
-        case Stage::sustain:
-            level = peak * sustain;
-            break;
-
-        case Stage::release:
-        {
-            const float p = progress (release);
-            level = startLevel * std::exp (-kEnvCurve * p);
-            if (p >= 1.0f)
-            {
-                stage = Stage::idle;
-                level = 0.0f;
-            }
-            break;
-        }
-
-        default:
-            break;
     }
+}
 
-    return level;
+int Envelope::renderAttack (float* levels, int i, int n) noexcept
+{
+    const float length = std::max (attack, kMinSegmentSeconds);
+    for (; i < n; ++i)
+    {
+        time += timeStep;
+        const float p = std::min (1.0f, time / length);
+        level = startLevel + (peak - startLevel) * p;
+        levels[i] = level;
+        if (p >= 1.0f)
+        {
+            startLevel = level;
+            stage = Stage::decay;
+            time = 0.0f;
+            return i + 1;
+        }
+    }
+    return i;
+}
+
+// The exponential segments. time / length reaches 1 exactly when time reaches length (for positive floats the
+// quotient of a smaller by a larger one rounds below 1), so the comparison ends the segment on the sample where
+// the quotient does. The stepped curve multiplies in double, by the factor of the step the float clock actually
+// takes, so it follows the formula at the clock's own times.
+template <Envelope::Curve C>
+int Envelope::renderCurve (float* levels, int i, int n, float end, float seconds, Stage next) noexcept
+{
+    const float length = std::max (seconds, kMinSegmentSeconds);
+    const float span = startLevel - end;
+    double distance = 0.0, factor = 1.0;
+    float factorStep = 0.0f;
+    if constexpr (C == Curve::stepped)
+        distance = (double) span * std::exp (-(double) kEnvCurve * (double) time / (double) length);
+
+    while (i < n)
+    {
+        const float clock = time + timeStep;
+        if (clock >= length)
+        {
+            time = clock;
+            level = end;
+            levels[i] = level;
+            stage = next;
+            return i + 1;
+        }
+
+        if constexpr (C == Curve::formula)
+        {
+            level = end + span * std::exp (-kEnvCurve * (clock / length));
+            time = clock;
+            levels[i++] = level;
+            continue;
+        }
+        else
+        {
+            const float step = clock - time; // exact: the two are within a factor of two of each other
+            if (step < factorStep || step > factorStep)
+            {
+                factorStep = step;
+                factor = std::exp (-(double) kEnvCurve * (double) step / (double) length);
+            }
+
+            // Within one power of two, the clock's floats are the multiples of one unit u, so every 1 / rate it
+            // adds rounds by the same amount and the clock after k samples is time + k x step, exactly, unless
+            // 1 / rate lies halfway between two multiples of u. Such a run without the segment's end in it
+            // needs no clock per sample.
+            int exponent = 0;
+            std::frexp (time, &exponent); // time = m x 2^exponent, m in [0.5, 1); u = 2^(exponent - 24)
+            const float halfUnit = std::ldexp (1.0f, exponent - 25);
+            const float rounding = std::abs (timeStep - step);
+            const bool tie = ! (rounding < halfUnit) && ! (rounding > halfUnit);
+            const int run = n - i;
+            const double last = (double) time + (double) run * (double) step;
+            if (time > 0.0f && ! tie && last + (double) step < std::ldexp (1.0, exponent) && last < (double) length)
+            {
+                for (int k = 0; k < run; ++k)
+                {
+                    distance *= factor;
+                    levels[i + k] = end + (float) distance;
+                }
+                time = (float) last;
+                level = levels[n - 1];
+                return n;
+            }
+
+            distance *= factor;
+            level = end + (float) distance;
+            time = clock;
+            levels[i++] = level;
+        }
+    }
+    return i;
 }

@@ -318,6 +318,14 @@ struct BlockSettings
         lowpass = filterMode == (int) FilterMode::lowpass;
         bandpass = filterMode == (int) FilterMode::bandpass;
         bandpassScale = bandpass ? 1.0f / q : 1.0f;
+
+        // Envelopes: a level that reaches the oscillators' pitch (the pitch envelope while it is on, the amplifier
+        // and filter envelopes while a patch route reads them) takes every sample from the curve's formula.
+        pitchEnvOn = isOn (loadParam (params.pitchEnvOn));
+        const auto curveFor = [] (bool reachesPitch) { return reachesPitch ? Envelope::Curve::formula : Envelope::Curve::stepped; };
+        pitchCurve = curveFor (pitchEnvOn);
+        ampCurve = curveFor (patch.sourceUsed[kPatchEnvOut]);
+        filterCurve = curveFor (patch.sourceUsed[kPatchEgOut]);
     }
 
     float ratio1, ratio2, subRatio;
@@ -329,6 +337,8 @@ struct BlockSettings
     float mix1, mix2, mixSub, mixNoise, masterGain;
     bool filterOn, lowpass, bandpass;
     float q, bandpassScale;
+    bool pitchEnvOn;
+    Envelope::Curve pitchCurve, ampCurve, filterCurve;
     PatchWeights patch;
 };
 
@@ -375,13 +385,24 @@ struct VoicePass
             voice.active = false;
     }
 
+    // The three envelopes' levels for the next n samples: entry 0 the level before them, entry i + 1 sample i's.
+    void renderEnvelopes (int n) noexcept
+    {
+        ampLevels[0] = voice.ampEnv.level;
+        filterLevels[0] = voice.filterEnv.level;
+        pitchLevels[0] = voice.pitchEnv.level;
+        voice.ampEnv.render (ampLevels + 1, n, block.ampCurve);
+        voice.filterEnv.render (filterLevels + 1, n, block.filterCurve);
+        voice.pitchEnv.render (pitchLevels + 1, n, block.pitchCurve);
+    }
+
     // Whether this voice reads every voice-derived source from voice 0's buffers (voices 1 to 7).
     bool readsAllShared() const noexcept { return numShared == ModSourcePointers::kNumSources; }
 
     // 1. Sample s's patch sources and their sums per slot; envelopes and own oscillator outputs one sample late.
     // Everything it reads is known before the sample (voice 0's buffers once voice 0 has published it), so the
     // sums of several voices can be taken together, ahead of their samples.
-    VANTARO_LANES_INLINE void sumSources (const float* lfo1, const float* lfo2, int s) noexcept
+    VANTARO_LANES_INLINE void sumSources (const float* lfo1, const float* lfo2, int s, int row) noexcept
     {
         const auto& patch = block.patch;
         auto& v = voice;
@@ -390,8 +411,8 @@ struct VoicePass
         {
             sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
             sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
-            sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
-            sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
+            sourceValues[kPatchEnvOut] = ampLevels[row]; // an idle envelope stands at 0
+            sourceValues[kPatchEgOut] = filterLevels[row];
             if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
             {
                 patch.sum (sourceValues, sharedBuffers, s, slotSums);
@@ -433,13 +454,12 @@ struct VoicePass
         }
 
         // 3. Pitch envelope.
-        v.pitchEnv.getNextSample();
         float envelopeRatio = 1.0f;
-        if (isOn (params.pitchEnvOn->load()))
+        if (block.pitchEnvOn)
         {
-            if (! pitchRatioKnown || ! juce::exactlyEqual (v.pitchEnv.level, pitchLevel))
+            if (! pitchRatioKnown || ! juce::exactlyEqual (pitchLevels[row + 1], pitchLevel))
             {
-                pitchLevel = v.pitchEnv.level;
+                pitchLevel = pitchLevels[row + 1];
                 pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
                 pitchRatioKnown = true;
             }
@@ -489,17 +509,15 @@ struct VoicePass
             x += sumRoutedSources (kPatchMixIn);
 
         // 12. Cutoff from the knob, the filter envelope and MOD3.
-        v.filterEnv.getNextSample();
         const float cutoffKnob = params.filterCutoff->load();
-        float cutoff = v.filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+        float cutoff = filterLevels[row + 1] * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
         if (isDestinationRouted (kPatchMod3))
             cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
         cutoffs[k] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
         mixed[k] = x;
 
         // 13. The filter runs over the chunk afterwards; 14. the amplifier's level.
-        v.ampEnv.getNextSample();
-        float amplitude = v.ampEnv.level;
+        float amplitude = ampLevels[row + 1];
         if (isDestinationRouted (kPatchMod4))
             amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
         amplitudes[k] = amplitude;
@@ -531,6 +549,7 @@ struct VoicePass
     int numShared = 0;
     float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
     bool pitchRatioKnown = false;
+    float ampLevels[kChunk + 1], filterLevels[kChunk + 1], pitchLevels[kChunk + 1]; // see renderEnvelopes
 };
 
 // Samples start .. start + n - 1 of every pass up to the filter, sample by sample and voice by voice: the voices'
@@ -547,6 +566,8 @@ void renderChunkSources (VoicePass* const* passes, int numPasses, const VoicePar
 {
     if (numPasses == 0)
         return;
+    for (int p = 0; p < numPasses; ++p)
+        passes[p]->renderEnvelopes (n);
 
     // Without a patch route there are no sums to take.
     if (! passes[0]->block.patch.anyRouted)
@@ -568,11 +589,11 @@ void renderChunkSources (VoicePass* const* passes, int numPasses, const VoicePar
         const int s = start + i;
         for (int p = 0; p < numAhead; ++p)
         {
-            ahead[p]->sumSources (lfo1, lfo2, s);
+            ahead[p]->sumSources (lfo1, lfo2, s, i);
             ahead[p]->renderSample (params, s, i, mixed, cutoffs, amplitudes);
         }
         for (int p = 0; p < numReaders; ++p)
-            readers[p]->sumSources (lfo1, lfo2, s);
+            readers[p]->sumSources (lfo1, lfo2, s, i);
         for (int p = 0; p < numReaders; ++p)
             readers[p]->renderSample (params, s, i, mixed, cutoffs, amplitudes);
     }

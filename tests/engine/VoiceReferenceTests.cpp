@@ -140,6 +140,29 @@ std::vector<Patch> patchTable()
         }
     add (values ("every route", { { "mixOsc2", 5.0f }, { "filterCutoff", 2000.0f } }, kAllRoutes));
 
+    // Decays and releases that run to their ends: short ones that end within a block, and long ones at a high
+    // rate, where a segment clock of many float steps and a curve of many samples meet their ends.
+    struct EnvelopeTimes { const char* name; float attack, decay, sustain, release; double rate; int samples; };
+    for (const auto& e : { EnvelopeTimes { "short envelopes", 1.0f, 0.0f, 3.0f, 0.0f, 48000.0, 6000 },
+                           EnvelopeTimes { "long envelopes at 192 kHz", 2.0f, 8.0f, 2.0f, 6.5f, 192000.0, 345600 } })
+    {
+        Patch p { e.name, [e] (const Setter& set)
+        {
+            set ("pitchEnvOn", 1.0f);
+            set ("mixOsc2", 5.0f);
+            set ("filterCutoff", 600.0f);
+            for (auto* prefix : { "env", "filterEnv", "pitchEnv" })
+            {
+                const std::string name (prefix);
+                set ((name + "Attack").c_str(), e.attack);
+                set ((name + "Decay").c_str(), e.decay);
+                set ((name + "Sustain").c_str(), e.sustain);
+                set ((name + "Release").c_str(), e.release);
+            }
+        }, 0, e.rate, e.samples };
+        add (p);
+    }
+
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         Patch heaviest { "heaviest patch", [] (const Setter& set) { setHeaviestVoicePatch (set); }, kAllRoutes, rate };
