@@ -2,10 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
 float knobFraction (float knob) noexcept { return std::clamp (knob, 0.0f, 10.0f) / 10.0f; }
+
+// Whether a clock at `from` (a positive float) that adds steps rounded by `rounding` stays below `until` within
+// the power of two `from` lies in, and no step is a tie between two of its floats.
+bool fitsInOnePowerOfTwo (float from, double until, float rounding) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &from, sizeof bits);
+    const std::uint32_t exponentBits = bits & 0x7f800000u;
+    const std::uint32_t topBits = exponentBits + 0x00800000u;        // the next power of two
+    const std::uint32_t halfUnitBits = exponentBits - (24u << 23);   // half the spacing of the floats at `from`
+    float top = 0.0f, halfUnit = 0.0f;
+    std::memcpy (&top, &topBits, sizeof top);
+    std::memcpy (&halfUnit, &halfUnitBits, sizeof halfUnit);
+    const float offset = std::abs (rounding);
+    const bool tie = ! (offset < halfUnit) && ! (offset > halfUnit);
+    return ! tie && until < (double) top;
+}
 } // namespace
 
 float Envelope::attackSeconds (float knob) noexcept { return 0.003f * std::pow (667.6667f, knobFraction (knob)); }
@@ -20,6 +39,7 @@ void Envelope::noteOn (float newPeak, float attackKnob, float decayKnob, float s
     release = releaseSeconds (releaseKnob);
 
     stage = Stage::attack;
+    curveKnown = false;
     peak = newPeak;
     startLevel = level; // a retrigger starts from where the envelope stands, so it does not click
     time = 0.0f;
@@ -29,6 +49,7 @@ void Envelope::noteOff() noexcept
 {
     startLevel = level;
     stage = Stage::release;
+    curveKnown = false;
     time = 0.0f;
 }
 
@@ -79,6 +100,7 @@ int Envelope::renderAttack (float* levels, int i, int n) noexcept
         {
             startLevel = level;
             stage = Stage::decay;
+            curveKnown = false;
             time = 0.0f;
             return i + 1;
         }
@@ -88,17 +110,26 @@ int Envelope::renderAttack (float* levels, int i, int n) noexcept
 
 // The exponential segments. time / length reaches 1 exactly when time reaches length (for positive floats the
 // quotient of a smaller by a larger one rounds below 1), so the comparison ends the segment on the sample where
-// the quotient does. The stepped curve multiplies in double, by the factor of the step the float clock actually
-// takes, so it follows the formula at the clock's own times.
+// the quotient does. The stepped curve keeps the distance to the segment's end in double and multiplies it by the
+// factor of the step the float clock actually takes, so it follows the formula at the clock's own times.
 template <Envelope::Curve C>
 int Envelope::renderCurve (float* levels, int i, int n, float end, float seconds, Stage next) noexcept
 {
     const float length = std::max (seconds, kMinSegmentSeconds);
     const float span = startLevel - end;
-    double distance = 0.0, factor = 1.0;
-    float factorStep = 0.0f;
     if constexpr (C == Curve::stepped)
-        distance = (double) span * std::exp (-(double) kEnvCurve * (double) time / (double) length);
+    {
+        if (! curveKnown)
+        {
+            curveDistance = (double) span * std::exp (-(double) kEnvCurve * (double) time / (double) length);
+            curveFactorStep = 0.0f;
+            curveKnown = true;
+        }
+    }
+    else
+    {
+        curveKnown = false;
+    }
 
     while (i < n)
     {
@@ -109,6 +140,7 @@ int Envelope::renderCurve (float* levels, int i, int n, float end, float seconds
             level = end;
             levels[i] = level;
             stage = next;
+            curveKnown = false;
             return i + 1;
         }
 
@@ -117,42 +149,38 @@ int Envelope::renderCurve (float* levels, int i, int n, float end, float seconds
             level = end + span * std::exp (-kEnvCurve * (clock / length));
             time = clock;
             levels[i++] = level;
-            continue;
         }
         else
         {
             const float step = clock - time; // exact: the two are within a factor of two of each other
-            if (step < factorStep || step > factorStep)
+            if (step < curveFactorStep || step > curveFactorStep)
             {
-                factorStep = step;
-                factor = std::exp (-(double) kEnvCurve * (double) step / (double) length);
+                curveFactorStep = step;
+                curveFactor = std::exp (-(double) kEnvCurve * (double) step / (double) length);
             }
 
-            // Within one power of two, the clock's floats are the multiples of one unit u, so every 1 / rate it
-            // adds rounds by the same amount and the clock after k samples is time + k x step, exactly, unless
-            // 1 / rate lies halfway between two multiples of u. Such a run without the segment's end in it
-            // needs no clock per sample.
-            int exponent = 0;
-            std::frexp (time, &exponent); // time = m x 2^exponent, m in [0.5, 1); u = 2^(exponent - 24)
-            const float halfUnit = std::ldexp (1.0f, exponent - 25);
-            const float rounding = std::abs (timeStep - step);
-            const bool tie = ! (rounding < halfUnit) && ! (rounding > halfUnit);
+            // Within one power of two the clock's floats are the multiples of one unit u, so every 1 / rate it adds
+            // rounds by the same amount and the clock after k samples is time + k x step, exactly, unless 1 / rate
+            // lies halfway between two multiples of u. Such a run without the segment's end in it needs no clock
+            // per sample.
             const int run = n - i;
             const double last = (double) time + (double) run * (double) step;
-            if (time > 0.0f && ! tie && last + (double) step < std::ldexp (1.0, exponent) && last < (double) length)
+            if (time > 0.0f && last < (double) length && fitsInOnePowerOfTwo (time, last + (double) step, timeStep - step))
             {
+                double distance = curveDistance;
                 for (int k = 0; k < run; ++k)
                 {
-                    distance *= factor;
+                    distance *= curveFactor;
                     levels[i + k] = end + (float) distance;
                 }
+                curveDistance = distance;
                 time = (float) last;
                 level = levels[n - 1];
                 return n;
             }
 
-            distance *= factor;
-            level = end + (float) distance;
+            curveDistance *= curveFactor;
+            level = end + (float) curveDistance;
             time = clock;
             levels[i++] = level;
         }

@@ -48,6 +48,7 @@ struct Envelope
     {
         stage = Stage::idle;
         level = startLevel = time = 0.0f;
+        curveKnown = false;
     }
 
     bool isIdle() const noexcept { return stage == Stage::idle; }
@@ -65,4 +66,11 @@ private:
     // 1 / sampleRate as a float, worked out again only when the rate changes.
     double stepRate = 0.0;
     float timeStep = 0.0f;
+
+    // The stepped curve between calls: the distance to the segment's end, and the factor for a clock step of
+    // curveFactorStep. Known from the first stepped call of a segment on; anything else that moves the segment
+    // forgets it.
+    double curveDistance = 0.0, curveFactor = 1.0;
+    float curveFactorStep = 0.0f;
+    bool curveKnown = false;
 };

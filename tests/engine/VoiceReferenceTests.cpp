@@ -111,6 +111,12 @@ std::vector<Patch> patchTable()
     add (values ("FM", { { "fmAmount", 4.0f }, { "mixOsc2", 8.0f }, { "osc2Wave", 2.0f } }));
     add (values ("FM with sync and ring", { { "fmAmount", 10.0f }, { "osc2Sync", 1.0f }, { "ringModMix", 10.0f }, { "mixOsc2", 5.0f },
                                             { "osc1Voices", 5.0f }, { "osc2Voices", 9.0f } }));
+    add (values ("unison 2, sync and deep FM", { { "osc1Voices", 2.0f }, { "osc2Voices", 2.0f }, { "osc1Spread", 30.0f },
+                                                 { "osc2Spread", 20.0f }, { "osc2Sync", 1.0f }, { "fmAmount", 10.0f },
+                                                 { "mixOsc2", 6.0f }, { "osc2Wave", 1.0f } }));
+    add (values ("unison 2 and 1, ring, sub and noise", { { "osc1Voices", 2.0f }, { "osc1Spread", 50.0f }, { "ringModMix", 5.0f },
+                                                          { "mixSub", 4.0f }, { "mixNoise", 2.0f }, { "osc1Wave", 3.0f },
+                                                          { "osc2Wave", 2.0f }, { "mixOsc2", 5.0f } }));
     add (values ("sub and noise", { { "mixSub", 6.0f }, { "mixNoise", 3.0f }, { "subWave", 1.0f }, { "noiseColor", 2.0f } }));
     add (values ("noise alone, blue", { { "osc1On", 0.0f }, { "mixNoise", 10.0f }, { "noiseColor", 3.0f } }));
     add (values ("sub square, white noise", { { "mixSub", 10.0f }, { "subWave", 0.0f }, { "subOctave", -2.0f }, { "mixNoise", 2.0f },
