@@ -818,11 +818,12 @@ void renderChunkSources (VoicePass* const* passes, int numPasses, const float* l
     }
 }
 
-// Renders voices[0 .. count - 1] (count at most eight) into channels 0 and 1 of output, each with its own
-// source buffers, the filters of all of them together. Inactive voices only publish their idle sources.
-void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
-                     int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
-                     const float* lfo1, const float* lfo2, std::uint64_t routingMask)
+} // namespace
+
+// The filters of all the voices run side by side; inactive voices only publish their idle sources.
+void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
+                       int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                       const float* lfo1, const float* lfo2, std::uint64_t routingMask)
 {
     jassert (count <= kLanes);
     bool anyActive = false;
@@ -933,15 +934,6 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
         passes[p]->~VoicePass();
     }
 }
-} // namespace
-
-void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
-                    const float* lfo1, const float* lfo2, std::uint64_t routingMask,
-                    const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut)
-{
-    Voice* const self[] = { this };
-    renderTogether (self, &sourcesIn, &sourcesOut, 1, output, numSamples, params, lfo1, lfo2, routingMask);
-}
 
 void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
                    const float* lfo1, const float* lfo2, std::uint64_t routingMask, ModSourcePointers& sources)
@@ -955,5 +947,5 @@ void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, i
         ins[v] = v == 0 ? nullptr : &sources;
         outs[v] = v == 0 ? &sources : nullptr;
     }
-    renderTogether (group, ins, outs, count, output, numSamples, params, lfo1, lfo2, routingMask);
+    renderVoiceGroup (group, ins, outs, count, output, numSamples, params, lfo1, lfo2, routingMask);
 }
