@@ -6,7 +6,7 @@
 #include <cmath>
 
 // The oscillator step of eight independent phase accumulators side by side, one per lane of a Float8: each lane
-// takes exactly the float operations of a unison bank's lane (UnisonBankLanes.inc), so an oscillator sounds the
+// takes exactly the float operations of a unison bank's lane (UnisonBank.cpp), so an oscillator sounds the
 // same whichever way it is stepped. Selects are vector selects, so no lane's value depends on another's branch.
 // As in FastMath.h, vectors are handed by reference and the helpers always inlined.
 namespace oscillatorlanes

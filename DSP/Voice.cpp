@@ -1,6 +1,7 @@
 #include "Voice.h"
 
 #include "OscillatorLanes.h"
+#include "LaneBuilds.h"
 #include "VoiceFilterLanes.h"
 
 #include <algorithm>
@@ -674,9 +675,7 @@ VANTARO_LANES_INLINE void stepLaneBank (oscillatorlanes::Lanes (&osc)[2], const 
 
 // Samples start .. start + n - 1 of the voices in lanes up to the filter (see VoiceLanes). Built for AVX2 too,
 // which takes the same float operations (no FMA), picked at load time.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+VANTARO_LANE_BUILDS
 void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPasses, int start, int n, float* mixed,
                          float* cutoffs, float* amplitudes) noexcept
 {
@@ -777,9 +776,7 @@ void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPas
 // others (voice 0 first), and take their patch sums together before any of them goes on: those sums are
 // independent chains of additions that would otherwise wait one after another at the head of each voice. Built
 // for AVX2 too, which takes the same float operations (no FMA), picked at load time.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+VANTARO_LANE_BUILDS
 void renderChunkSources (VoicePass* const* passes, int numPasses, const float* lfo1, const float* lfo2, int start, int n,
                          float* mixed, float* cutoffs, float* amplitudes) noexcept
 {
