@@ -322,6 +322,8 @@ struct BlockSettings
         bandpass = filterMode == (int) FilterMode::bandpass;
         bandpassScale = bandpass ? 1.0f / q : 1.0f;
 
+        // The sub and the noise run only when something hears them: the mixer or a patch route (voice 0's published
+        // buffers are read only through the routes).
         runSub = ! juce::exactlyEqual (mixSub, 0.0f) || patch.sourceUsed[kPatchSub];
         runNoise = ! juce::exactlyEqual (mixNoise, 0.0f) || patch.sourceUsed[kPatchNoise];
 
@@ -358,6 +360,21 @@ struct BlockSettings
     PatchWeights patch;
 };
 
+// 11. The mixer, for one voice (float) or a row of voices (Float8); ring modulation ignores the oscillator switches
+// and levels. The sub and the noise join only when they run.
+template <typename Signal>
+VANTARO_LANES_INLINE void mixSources (const BlockSettings& block, const Signal& out1, const Signal& out2, const Signal& sub,
+                                      const Signal& noise, Signal& x) noexcept
+{
+    x = out2 * block.mix2 + out1 * block.mix1;
+    if (block.runSub)
+        x += sub * block.mixSub;
+    if (block.runNoise)
+        x += noise * block.mixNoise;
+    if (block.ring > 0.0f)
+        x += out2 * out1 * block.ring;
+}
+
 // One active voice through one render call: its oscillator banks taken out of the voice for the call, and the
 // sources it reads and publishes.
 struct VoicePass
@@ -375,10 +392,6 @@ struct VoicePass
         // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
         cutoffCeiling = std::min (20000.0f, 0.49f * (float) voice.sampleRate);
 
-        // The sub and the noise run only when something hears them: the mixer or a patch route (voice 0's published
-        // buffers are read only through the routes).
-        runSub = block.runSub;
-        runNoise = block.runNoise;
         noiseSeed = voice.noiseRandom.getSeed();
 
         // The shared sources this voice reads in place of its own.
@@ -393,7 +406,7 @@ struct VoicePass
 
     ~VoicePass()
     {
-        if (runNoise)
+        if (block.runNoise)
             voice.noiseRandom.setSeed (noiseSeed);
         bank1.store (voice.osc1Unison);
         bank2.store (voice.osc2Unison);
@@ -504,9 +517,9 @@ struct VoicePass
         const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
 
         // 8.-10. Sub, noise (each only when heard), bank outputs.
-        if (runSub)
+        if (block.runSub)
             v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
-        if (runNoise)
+        if (block.runNoise)
             v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
         const float sub = v.lastSubOut;
         const float noise = v.lastNoiseOut;
@@ -515,14 +528,9 @@ struct VoicePass
         v.lastOsc1Out = out1;
         v.lastOsc2Out = out2;
 
-        // 11. Mixer; ring modulation ignores the oscillator switches and levels.
-        float x = out2 * block.mix2 + out1 * block.mix1;
-        if (runSub)
-            x += sub * block.mixSub;
-        if (runNoise)
-            x += noise * block.mixNoise;
-        if (block.ring > 0.0f)
-            x += out2 * out1 * block.ring;
+        // 11. Mixer.
+        float x;
+        mixSources (block, out1, out2, sub, noise, x);
         if (isDestinationRouted (kPatchMixIn))
             x += sumRoutedSources (kPatchMixIn);
 
@@ -559,7 +567,6 @@ struct VoicePass
     float sourceValues[kNumPatchSources] {};
     float slotSums[kNumPatchDestinations] {};
     float trigStep, keyboard, cutoffCeiling;
-    bool runSub, runNoise;
     std::int64_t noiseSeed;
     const float* sharedBuffers[ModSourcePointers::kNumSources] {};
     int sharedSources[ModSourcePointers::kNumSources] {};
@@ -727,13 +734,8 @@ void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPas
         out2 = block.bankScale2.exact ? sum2 * block.bankScale2.inverse : sum2 / block.bankScale2.root;
 
         // 11. Mixer; 12. cutoff; 14. the amplifier's level.
-        Float8 x = out2 * block.mix2 + out1 * block.mix1;
-        if (runSub)
-            x += subRow * block.mixSub;
-        if (runNoise)
-            x += noiseRow * block.mixNoise;
-        if (block.ring > 0.0f)
-            x += out2 * out1 * block.ring;
+        Float8 x;
+        mixSources (block, out1, out2, subRow, noiseRow, x);
         Float8 cutoff = filterRow * kFilterEnvDepth * block.cutoffReach + block.cutoffKnob;
         cutoff = cutoff < 20.0f ? zero + 20.0f : (20000.0f < cutoff ? zero + 20000.0f : cutoff); // std::clamp, lane by lane
         cutoff = lanes.cutoffCeiling < cutoff ? lanes.cutoffCeiling : cutoff;                    // std::min
