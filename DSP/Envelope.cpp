@@ -25,6 +25,32 @@ bool fitsInOnePowerOfTwo (float from, double until, float rounding) noexcept
     const bool tie = ! (offset < halfUnit) && ! (offset > halfUnit);
     return ! tie && until < (double) top;
 }
+
+// Writes end + distance x factor^k for k = 1 .. n into levels and returns the last distance. Four chains of
+// multiplies by factor^4 side by side, so that no sample waits for the one before it.
+double stepDistances (double distance, double factor, float end, float* levels, int n) noexcept
+{
+    const double factor2 = factor * factor;
+    const double factor4 = factor2 * factor2;
+    double chains[4] = { distance * factor, distance * factor2, distance * factor2 * factor, distance * factor4 };
+    double last = distance;
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            levels[k + j] = end + (float) chains[j];
+            last = chains[j];
+            chains[j] *= factor4;
+        }
+    }
+    for (int j = 0; k < n; ++j, ++k)
+    {
+        levels[k] = end + (float) chains[j];
+        last = chains[j];
+    }
+    return last;
+}
 } // namespace
 
 float Envelope::attackSeconds (float knob) noexcept { return 0.003f * std::pow (667.6667f, knobFraction (knob)); }
@@ -167,13 +193,7 @@ int Envelope::renderCurve (float* levels, int i, int n, float end, float seconds
             const double last = (double) time + (double) run * (double) step;
             if (time > 0.0f && last < (double) length && fitsInOnePowerOfTwo (time, last + (double) step, timeStep - step))
             {
-                double distance = curveDistance;
-                for (int k = 0; k < run; ++k)
-                {
-                    distance *= curveFactor;
-                    levels[i + k] = end + (float) distance;
-                }
-                curveDistance = distance;
+                curveDistance = stepDistances (curveDistance, curveFactor, end, levels + i, run);
                 time = (float) last;
                 level = levels[n - 1];
                 return n;
