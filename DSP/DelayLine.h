@@ -2,10 +2,12 @@
 
 #include <vector>
 
-// One channel of delay with linear interpolation, reading and writing exactly as
-// juce::dsp::DelayLine<float, Linear> does (the same buffer walk, the same limits and the same float operations,
-// so the same samples to the bit), but inline: the effects chain pushes and reads several lines per sample, and
-// the library's calls (each with two integer divisions) cost more than the work they do.
+// One channel of delay with linear interpolation, reading and writing as juce::dsp::DelayLine<float, Linear>
+// reads and writes through pushSample and popSample (the same buffer walk, the same limits and the same float
+// operations, so the same samples to the bit), but inline: the effects chain pushes and reads several lines per
+// sample, and the library's calls (each with two integer divisions) cost more than the work they do. One
+// difference: setDelay with a negative delay or one that is not a number keeps the last delay, as the library's
+// popSample does, where the library's own setDelay limits it to 0.
 struct DelayLine
 {
     // Where the line stands, and its operations. For a run of samples the chain takes a copy (take), works on it
@@ -73,8 +75,6 @@ struct DelayLine
         cursor.data = buffer.data();
         reset();
     }
-
-    int getMaximumDelayInSamples() const noexcept { return cursor.totalSize - 2; }
 
     // Clears the contents; the delay last set is kept, as the library keeps it.
     void reset() noexcept

@@ -14,7 +14,7 @@ struct Envelope
     double sampleRate = 44100.0;
     float level = 0.0f;
     float startLevel = 0.0f;
-    float time = 0.0f;
+    float time = 0.0f;        // seconds into the moving stage, the sum of one 1 / rate step per sample
     float attack = 0.003f;
     float decay = 0.01f;
     float sustain = 1.0f;
@@ -25,19 +25,22 @@ struct Envelope
     void noteOn (float newPeak, float attackKnob, float decayKnob, float sustainKnob, float releaseKnob) noexcept;
     void noteOff() noexcept;
 
-    // Advances one sample and returns the level. The steady stages (idle, sustain) are stepped here, inline, since
-    // a held note spends most of its samples in them; the moving stages in Envelope.cpp. (Time in a steady stage
-    // is never read: every way out of one starts its segment at 0, so a time step from before a rate change does
-    // no harm there.)
+    // How render takes a decay's or release's samples: each from the curve's formula, start + (end - start) x
+    // (1 - e^(-kEnvCurve x time / length)), or from the formula's value at the start of the call, stepped by one
+    // multiply per sample. The stepped levels differ from the formula's by float roundings; a level whose every
+    // bit matters (one that reaches the oscillators' pitch, where a difference adds up in the phase and grows
+    // through FM and sync) takes the formula.
+    enum class Curve : int { formula, stepped };
+
+    // Writes the levels of the next n samples into levels and leaves `level` at the last of them. The segment clock
+    // and every change of stage run sample by sample in both curves, so each stage ends on the same sample.
+    void render (float* levels, int n, Curve curve) noexcept;
+
+    // One sample from the formula; returns the level.
     float getNextSample() noexcept
     {
-        if (stage == Stage::idle || stage == Stage::sustain)
-        {
-            time += timeStep;
-            level = stage == Stage::sustain ? peak * sustain : 0.0f;
-            return level;
-        }
-        return advance();
+        render (&level, 1, Curve::formula);
+        return level;
     }
 
     // A hard stop: at rest at 0, so the next note's attack starts from silence rather than from the old level.
@@ -45,6 +48,7 @@ struct Envelope
     {
         stage = Stage::idle;
         level = startLevel = time = 0.0f;
+        curveKnown = false;
     }
 
     bool isIdle() const noexcept { return stage == Stage::idle; }
@@ -55,10 +59,18 @@ struct Envelope
     static float releaseSeconds (float knob) noexcept;
 
 private:
-    float advance() noexcept;
+    int renderAttack (float* levels, int i, int n) noexcept;
+    template <Curve C>
+    int renderCurve (float* levels, int i, int n, float end, float seconds, Stage next) noexcept;
 
-    // 1 / sampleRate as a float, worked out again only when the rate changes (a double division per sample
-    // otherwise).
+    // 1 / sampleRate as a float, worked out again only when the rate changes.
     double stepRate = 0.0;
     float timeStep = 0.0f;
+
+    // The stepped curve between calls: the distance to the segment's end, and the factor for a clock step of
+    // curveFactorStep. Known from the first stepped call of a segment on; anything else that moves the segment
+    // forgets it.
+    double curveDistance = 0.0, curveFactor = 1.0;
+    float curveFactorStep = 0.0f;
+    bool curveKnown = false;
 };

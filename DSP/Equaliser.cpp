@@ -1,5 +1,7 @@
 #include "Equaliser.h"
 
+#include "LaneBuilds.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -178,9 +180,7 @@ inline __attribute__ ((always_inline)) void runSectionPair (WetEQ::Section& left
 // Both channels together: in runs of interleaved samples, each run through every active section in turn (section
 // by section, as over the whole block: a section's output at a sample depends only on what came before it). Built
 // for AVX2 too, which takes the same operations (no FMA), picked at load time.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+VANTARO_LANE_BUILDS
 void WetEQ::processStereo (float* left, float* right, int numSamples) noexcept
 {
     constexpr int kRunFrames = 128;

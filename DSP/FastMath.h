@@ -16,7 +16,8 @@ using Int64x8 = std::int64_t __attribute__ ((vector_size (64)));
 #define VANTARO_LANES_INLINE inline __attribute__ ((always_inline))
 
 // tanh for the filter's inter-stage shaper, in place. Evaluated in double from a polynomial exponential, with no
-// branches, so that it runs in vector lanes and agrees with the library's tanh to within a float rounding step:
+// branches, so that it runs in vector lanes; the float it gives is within 1 ulp of the correctly rounded tanh (and
+// within 2 ulp of glibc's tanhf):
 // tanh a = (e^2a - 1) / (e^2a + 1), with e^y = 2^k e^r, |r| <= ln 2 / 2, and e^r - 1 from its series to r^8
 // (relative error below 1e-9). At tiny a, e^2a - 1 comes from the series alone, so nothing cancels.
 VANTARO_LANES_INLINE void smoothTanh (Float8& x) noexcept
@@ -47,14 +48,6 @@ VANTARO_LANES_INLINE void smoothTanh (Float8& x) noexcept
     const Double8 expMinusOne = (scale - 1.0) + scale * (r * series);
     const Double8 magnitude = expMinusOne / (expMinusOne + 2.0);
     x = __builtin_convertvector (signedX < 0.0 ? -magnitude : magnitude, Float8);
-}
-
-// The same shaper for one value (lane 0 of a vector), as the filter lanes compute it.
-inline float smoothTanh (float x) noexcept
-{
-    Float8 lanes { x };
-    smoothTanh (lanes);
-    return lanes[0];
 }
 
 // The state-variable filter's frequency warp g = tan (pi hz / rate) and its second coefficient

@@ -1,10 +1,13 @@
 #include "Voice.h"
 
+#include "OscillatorLanes.h"
+#include "LaneBuilds.h"
 #include "VoiceFilterLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -329,6 +332,26 @@ struct BlockSettings
         lowpass = filterMode == (int) FilterMode::lowpass;
         bandpass = filterMode == (int) FilterMode::bandpass;
         bandpassScale = bandpass ? 1.0f / q : 1.0f;
+
+        // The sub and the noise run only when something hears them: the mixer or a patch route (voice 0's published
+        // buffers are read only through the routes).
+        runSub = ! juce::exactlyEqual (mixSub, 0.0f) || patch.sourceUsed[kPatchSub];
+        runNoise = ! juce::exactlyEqual (mixNoise, 0.0f) || patch.sourceUsed[kPatchNoise];
+
+        // Cross-modulation and the cutoff knob.
+        sync = isOn (loadParam (params.osc2Sync));
+        fmAmount = loadParam (params.fmAmount);
+        ring = loadParam (params.ringModMix) / 10.0f;
+        cutoffKnob = loadParam (params.filterCutoff);
+        cutoffReach = envelopeReach (cutoffKnob);
+
+        // Envelopes: a level that reaches the oscillators' pitch (the pitch envelope while it is on, the amplifier
+        // and filter envelopes while a patch route reads them) takes every sample from the curve's formula.
+        pitchEnvOn = isOn (loadParam (params.pitchEnvOn));
+        const auto curveFor = [] (bool reachesPitch) { return reachesPitch ? Envelope::Curve::formula : Envelope::Curve::stepped; };
+        pitchCurve = curveFor (pitchEnvOn);
+        ampCurve = curveFor (patch.sourceUsed[kPatchEnvOut]);
+        filterCurve = curveFor (patch.sourceUsed[kPatchEgOut]);
     }
 
     float ratio1, ratio2, subRatio;
@@ -340,8 +363,28 @@ struct BlockSettings
     float mix1, mix2, mixSub, mixNoise, masterGain;
     bool filterOn, lowpass, bandpass;
     float q, bandpassScale;
+    bool runSub, runNoise;
+    bool sync;
+    float fmAmount, ring, cutoffKnob, cutoffReach;
+    bool pitchEnvOn;
+    Envelope::Curve pitchCurve, ampCurve, filterCurve;
     PatchWeights patch;
 };
+
+// 11. The mixer, for one voice (float) or a row of voices (Float8); ring modulation ignores the oscillator switches
+// and levels. The sub and the noise join only when they run.
+template <typename Signal>
+VANTARO_LANES_INLINE void mixSources (const BlockSettings& block, const Signal& out1, const Signal& out2, const Signal& sub,
+                                      const Signal& noise, Signal& x) noexcept
+{
+    x = out2 * block.mix2 + out1 * block.mix1;
+    if (block.runSub)
+        x += sub * block.mixSub;
+    if (block.runNoise)
+        x += noise * block.mixNoise;
+    if (block.ring > 0.0f)
+        x += out2 * out1 * block.ring;
+}
 
 // One active voice through one render call: its oscillator banks taken out of the voice for the call, and the
 // sources it reads and publishes.
@@ -360,10 +403,6 @@ struct VoicePass
         // Below Nyquist so that low sample rates keep stable coefficients; 44.1 kHz and up never reach it.
         cutoffCeiling = std::min (20000.0f, 0.49f * (float) voice.sampleRate);
 
-        // The sub and the noise run only when something hears them: the mixer, a patch route or a published buffer.
-        const auto published = [out] (int source) { return out != nullptr && out->buffers[source - ModSourcePointers::kFirstSource] != nullptr; };
-        runSub = ! juce::exactlyEqual (block.mixSub, 0.0f) || block.patch.sourceUsed[kPatchSub] || published (kPatchSub);
-        runNoise = ! juce::exactlyEqual (block.mixNoise, 0.0f) || block.patch.sourceUsed[kPatchNoise] || published (kPatchNoise);
         noiseSeed = voice.noiseRandom.getSeed();
 
         // The shared sources this voice reads in place of its own.
@@ -378,12 +417,49 @@ struct VoicePass
 
     ~VoicePass()
     {
-        if (runNoise)
+        if (block.runNoise)
             voice.noiseRandom.setSeed (noiseSeed);
         bank1.store (voice.osc1Unison);
         bank2.store (voice.osc2Unison);
         if (voice.ampEnv.isIdle())
             voice.stop(); // the filter and pitch envelopes may still be on their way down
+    }
+
+    // The three envelopes' levels for the next n samples: entry 0 the level before them, entry i + 1 sample i's.
+    void renderEnvelopes (int n) noexcept
+    {
+        ampLevels[0] = voice.ampEnv.level;
+        filterLevels[0] = voice.filterEnv.level;
+        pitchLevels[0] = voice.pitchEnv.level;
+        voice.ampEnv.render (ampLevels + 1, n, block.ampCurve);
+        voice.filterEnv.render (filterLevels + 1, n, block.filterCurve);
+        voice.pitchEnv.render (pitchLevels + 1, n, block.pitchCurve);
+    }
+
+    // 2. Glide, linear in Hz, landing exactly on the target; 3. the pitch envelope's ratio, worked out again only
+    // when its level moves. Returns the note's frequency at sample `row` of the chunk.
+    VANTARO_LANES_INLINE float baseFrequency (int row) noexcept
+    {
+        auto& v = voice;
+        if (v.glideSamplesLeft > 0)
+        {
+            v.currentFrequency += v.glideStep;
+            if (--v.glideSamplesLeft == 0)
+                v.currentFrequency = v.targetFrequency;
+        }
+
+        float envelopeRatio = 1.0f;
+        if (block.pitchEnvOn)
+        {
+            if (! pitchRatioKnown || ! juce::exactlyEqual (pitchLevels[row + 1], pitchLevel))
+            {
+                pitchLevel = pitchLevels[row + 1];
+                pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
+                pitchRatioKnown = true;
+            }
+            envelopeRatio = pitchRatio;
+        }
+        return envelopeRatio * v.currentFrequency;
     }
 
     // Whether this voice reads every voice-derived source from voice 0's buffers (voices 1 to 7).
@@ -392,7 +468,7 @@ struct VoicePass
     // 1. Sample s's patch sources and their sums per slot; envelopes and own oscillator outputs one sample late.
     // Everything it reads is known before the sample (voice 0's buffers once voice 0 has published it), so the
     // sums of several voices can be taken together, ahead of their samples.
-    VANTARO_LANES_INLINE void sumSources (const float* lfo1, const float* lfo2, int s) noexcept
+    VANTARO_LANES_INLINE void sumSources (const float* lfo1, const float* lfo2, int s, int row) noexcept
     {
         const auto& patch = block.patch;
         auto& v = voice;
@@ -401,8 +477,8 @@ struct VoicePass
         {
             sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
             sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
-            sourceValues[kPatchEnvOut] = v.ampEnv.isIdle() ? 0.0f : v.ampEnv.level;
-            sourceValues[kPatchEgOut] = v.filterEnv.isIdle() ? 0.0f : v.filterEnv.level;
+            sourceValues[kPatchEnvOut] = ampLevels[row]; // an idle envelope stands at 0
+            sourceValues[kPatchEgOut] = filterLevels[row];
             if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
             {
                 patch.sum (sourceValues, sharedBuffers, s, slotSums);
@@ -426,8 +502,7 @@ struct VoicePass
 
     // Sample s up to the filter, after sumSources: the mixer's signal, the cutoff and the amplitude, each written
     // into this voice's lane of row `row`.
-    VANTARO_LANES_INLINE void renderSample (const VoiceParams& params, int s, int row, float* mixed, float* cutoffs,
-                                            float* amplitudes) noexcept
+    VANTARO_LANES_INLINE void renderSample (int s, int row, float* mixed, float* cutoffs, float* amplitudes) noexcept
     {
         const auto& patch = block.patch;
         const auto isDestinationRouted = [&patch] (int slot) noexcept { return patch.routed[slot]; };
@@ -435,30 +510,8 @@ struct VoicePass
         auto& v = voice;
         const int k = row * kLanes + lane;
 
-        // 2. Glide, linear in Hz, landing exactly on the target.
-        if (v.glideSamplesLeft > 0)
-        {
-            v.currentFrequency += v.glideStep;
-            if (--v.glideSamplesLeft == 0)
-                v.currentFrequency = v.targetFrequency;
-        }
-
-        // 3. Pitch envelope.
-        v.pitchEnv.getNextSample();
-        float envelopeRatio = 1.0f;
-        if (isOn (params.pitchEnvOn->load()))
-        {
-            if (! pitchRatioKnown || ! juce::exactlyEqual (v.pitchEnv.level, pitchLevel))
-            {
-                pitchLevel = v.pitchEnv.level;
-                pitchRatio = std::pow (2.0f, pitchLevel * kPitchEnvDepth / 12.0f);
-                pitchRatioKnown = true;
-            }
-            envelopeRatio = pitchRatio;
-        }
-
-        // 4. Frequencies.
-        const float base = envelopeRatio * v.currentFrequency;
+        // 2.-4. Frequencies.
+        const float base = baseFrequency (row);
         float hz1 = base * block.ratio1;
         if (isDestinationRouted (kPatchPitch1))
             hz1 += 8.0f * sumRoutedSources (kPatchPitch1);
@@ -469,16 +522,15 @@ struct VoicePass
         // 5.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2.
         float fmSource = 0.0f, unusedFirst = 0.0f;
         const float sum1 = bank1.step (hz1, block.wave1, false, fmSource);
-        const bool sync = isOn (params.osc2Sync->load()) && bank1.firstWrapped();
-        const float fmAmount = params.fmAmount->load();
-        if (fmAmount > 0.0f)
-            hz2 += fmAmount * fmSource * kFmHzPerUnit;
+        const bool sync = block.sync && bank1.firstWrapped();
+        if (block.fmAmount > 0.0f)
+            hz2 += block.fmAmount * fmSource * kFmHzPerUnit;
         const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
 
         // 8.-10. Sub, noise (each only when heard), bank outputs.
-        if (runSub)
+        if (block.runSub)
             v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
-        if (runNoise)
+        if (block.runNoise)
             v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
         const float sub = v.lastSubOut;
         const float noise = v.lastNoiseOut;
@@ -487,30 +539,21 @@ struct VoicePass
         v.lastOsc1Out = out1;
         v.lastOsc2Out = out2;
 
-        // 11. Mixer; ring modulation ignores the oscillator switches and levels.
-        float x = out2 * block.mix2 + out1 * block.mix1;
-        if (runSub)
-            x += sub * block.mixSub;
-        if (runNoise)
-            x += noise * block.mixNoise;
-        const float ring = params.ringModMix->load() / 10.0f;
-        if (ring > 0.0f)
-            x += out2 * out1 * ring;
+        // 11. Mixer.
+        float x;
+        mixSources (block, out1, out2, sub, noise, x);
         if (isDestinationRouted (kPatchMixIn))
             x += sumRoutedSources (kPatchMixIn);
 
         // 12. Cutoff from the knob, the filter envelope and MOD3.
-        v.filterEnv.getNextSample();
-        const float cutoffKnob = params.filterCutoff->load();
-        float cutoff = v.filterEnv.level * kFilterEnvDepth * envelopeReach (cutoffKnob) + cutoffKnob;
+        float cutoff = filterLevels[row + 1] * kFilterEnvDepth * block.cutoffReach + block.cutoffKnob;
         if (isDestinationRouted (kPatchMod3))
             cutoff += 3000.0f * sumRoutedSources (kPatchMod3);
         cutoffs[k] = std::min (std::clamp (cutoff, 20.0f, 20000.0f), cutoffCeiling);
         mixed[k] = x;
 
         // 13. The filter runs over the chunk afterwards; 14. the amplifier's level.
-        v.ampEnv.getNextSample();
-        float amplitude = v.ampEnv.level;
+        float amplitude = ampLevels[row + 1];
         if (isDestinationRouted (kPatchMod4))
             amplitude = std::max (0.0f, amplitude + 0.3f * sumRoutedSources (kPatchMod4));
         amplitudes[k] = amplitude;
@@ -535,14 +578,210 @@ struct VoicePass
     float sourceValues[kNumPatchSources] {};
     float slotSums[kNumPatchDestinations] {};
     float trigStep, keyboard, cutoffCeiling;
-    bool runSub, runNoise;
     std::int64_t noiseSeed;
     const float* sharedBuffers[ModSourcePointers::kNumSources] {};
     int sharedSources[ModSourcePointers::kNumSources] {};
     int numShared = 0;
     float pitchLevel = 0.0f, pitchRatio = 1.0f; // the last pitch-envelope level and its ratio, reused while it holds
     bool pitchRatioKnown = false;
+    float ampLevels[kChunk + 1], filterLevels[kChunk + 1], pitchLevels[kChunk + 1]; // see renderEnvelopes
 };
+
+// While neither oscillator bank plays more than two sub-voices and no patch route is set, every voice takes the
+// same steps in the same order at each sample, so the voices go side by side, one per lane: the first two
+// sub-voices of each bank as eight-lane oscillators, then the mixer, the cutoff and the amplitude as rows. Glide,
+// the pitch envelope's ratio, the sub and the noise stay voice by voice. Each lane does the float operations of
+// the voice-by-voice path. The banks' states are taken from the passes before a block and handed back after it.
+struct VoiceLanes
+{
+    static bool suits (const BlockSettings& block) noexcept
+    {
+        return ! block.patch.anyRouted && block.count1 <= 2 && block.count2 <= 2;
+    }
+
+    VoiceLanes (VoicePass* const* passes, int numPasses, const BlockSettings& settings) noexcept : block (settings)
+    {
+        for (int p = 0; p < numPasses; ++p)
+        {
+            const auto& pass = *passes[p];
+            const int l = pass.lane;
+            active[l] = -1;
+            rate[l] = pass.bank1.sampleRate;
+            cutoffCeiling[l] = pass.cutoffCeiling;
+            take (osc1, ratio1, safe1, pass.bank1, l);
+            take (osc2, ratio2, safe2, pass.bank2, l);
+        }
+    }
+
+    void giveBack (VoicePass* const* passes, int numPasses) const noexcept
+    {
+        for (int p = 0; p < numPasses; ++p)
+        {
+            auto& pass = *passes[p];
+            give (osc1, pass.bank1, pass.lane);
+            give (osc2, pass.bank2, pass.lane);
+        }
+    }
+
+    const BlockSettings& block;
+    oscillatorlanes::Lanes osc1[2], osc2[2]; // sub-voices 0 and 1 of each bank
+    Float8 ratio1[2] {}, ratio2[2] {};       // their detune ratios
+    Float8 safe1 {}, safe2 {};               // each bank's safe frequency (UnisonBank::takeRatios)
+    Float8 rate = Float8 {} + 44100.0f;
+    Float8 cutoffCeiling = Float8 {} + 20000.0f;
+    Int32x8 active {};                       // -1 in the lanes of the voices rendered
+
+private:
+    static void take (oscillatorlanes::Lanes (&lanes)[2], Float8 (&ratios)[2], Float8& safe, const UnisonBank& bank, int l) noexcept
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            lanes[j].phase[l] = bank.phase[j];
+            lanes[j].increment[l] = bank.increment[j];
+            lanes[j].triangle[l] = bank.triangle[j];
+            lanes[j].wrapped[l] = bank.wrapped[j];
+            ratios[j][l] = bank.ratio[j];
+        }
+        safe[l] = bank.safeHz;
+    }
+
+    static void give (const oscillatorlanes::Lanes (&lanes)[2], UnisonBank& bank, int l) noexcept
+    {
+        for (int j = 0; j < bank.count; ++j)
+        {
+            bank.phase[j] = lanes[j].phase[l];
+            bank.increment[j] = lanes[j].increment[l];
+            bank.triangle[j] = lanes[j].triangle[l];
+            bank.wrapped[j] = lanes[j].wrapped[l];
+        }
+    }
+};
+
+// One sample of a bank's first `count` (1 or 2) sub-voices in every lane, summed in the order UnisonBank::step
+// sums them; first is sub-voice 0's value.
+VANTARO_LANES_INLINE void stepLaneWave (oscillatorlanes::Lanes& o, const Float8& ratio, Waveform wave, const Float8& hz,
+                                        const Float8& rate, const Float8& keep, Float8& out) noexcept
+{
+    using namespace oscillatorlanes;
+    switch (wave)
+    {
+        case Waveform::saw:    step<Waveform::saw> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::square: step<Waveform::square> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::sine:   step<Waveform::sine> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::triangle:
+        default:               step<Waveform::triangle> (o, ratio, hz, rate, keep, out); break;
+    }
+}
+
+VANTARO_LANES_INLINE void stepLaneBank (oscillatorlanes::Lanes (&osc)[2], const Float8 (&ratio)[2], int count, Waveform wave,
+                                        const Float8& hz, const Float8& rate, const Float8& keep, const Float8& safe,
+                                        Float8& first, Float8& sum) noexcept
+{
+    const Float8 zero {};
+    stepLaneWave (osc[0], ratio[0], wave, hz, rate, keep, first);
+    oscillatorlanes::foldWhereUnsafe (osc[0], hz, safe);
+    if (count == 1)
+    {
+        sum = zero + first;
+        return;
+    }
+    Float8 second;
+    stepLaneWave (osc[1], ratio[1], wave, hz, rate, keep, second);
+    oscillatorlanes::foldWhereUnsafe (osc[1], hz, safe);
+    sum = (zero + first) + (zero + second);
+}
+
+// Samples start .. start + n - 1 of the voices in lanes up to the filter (see VoiceLanes). Built for AVX2 too,
+// which takes the same float operations (no FMA), picked at load time.
+VANTARO_LANE_BUILDS
+void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPasses, int start, int n, float* mixed,
+                         float* cutoffs, float* amplitudes) noexcept
+{
+    const auto& block = lanes.block;
+    for (int p = 0; p < numPasses; ++p)
+        passes[p]->renderEnvelopes (n);
+
+    const Float8 zero {}, one = zero + 1.0f;
+    const bool runSub = block.runSub, runNoise = block.runNoise;
+    alignas (32) float base[kLanes] {}, sub[kLanes] {}, noise[kLanes] {}, filterLevel[kLanes] {}, ampLevel[kLanes] {};
+    Float8 out1 {}, out2 {};
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int p = 0; p < numPasses; ++p)
+        {
+            auto& pass = *passes[p];
+            auto& v = pass.voice;
+            const int l = pass.lane;
+            base[l] = pass.baseFrequency (i);
+            if (runSub)
+                v.lastSubOut = v.subOsc.step (base[l] * block.ratio1 * block.subRatio, block.subWave);
+            if (runNoise)
+                v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (pass.noiseSeed) - 1.0f, block.noiseColour);
+            sub[l] = v.lastSubOut;
+            noise[l] = v.lastNoiseOut;
+            filterLevel[l] = pass.filterLevels[i + 1];
+            ampLevel[l] = pass.ampLevels[i + 1];
+        }
+
+        Float8 baseRow, subRow, noiseRow, filterRow, ampRow;
+        std::memcpy (&baseRow, base, sizeof baseRow);
+        std::memcpy (&subRow, sub, sizeof subRow);
+        std::memcpy (&noiseRow, noise, sizeof noiseRow);
+        std::memcpy (&filterRow, filterLevel, sizeof filterRow);
+        std::memcpy (&ampRow, ampLevel, sizeof ampRow);
+
+        // 4.-7. Bank 1, then sync and FM from its first sub-voice, then bank 2; 10. their outputs.
+        const Float8 hz1 = baseRow * block.ratio1;
+        Float8 hz2 = baseRow * block.ratio2;
+        Float8 fmSource, unusedFirst, sum1, sum2;
+        stepLaneBank (lanes.osc1, lanes.ratio1, block.count1, block.wave1, hz1, lanes.rate, one, lanes.safe1, fmSource, sum1);
+        const Float8 keep2 = block.sync ? (lanes.osc1[0].wrapped > 0.5f ? zero : one) : one;
+        if (block.fmAmount > 0.0f)
+            hz2 += block.fmAmount * fmSource * kFmHzPerUnit;
+        stepLaneBank (lanes.osc2, lanes.ratio2, block.count2, block.wave2, hz2, lanes.rate, keep2, lanes.safe2, unusedFirst, sum2);
+        // A bank's output gain (BankScale), lane by lane.
+        out1 = block.bankScale1.exact ? sum1 * block.bankScale1.inverse : sum1 / block.bankScale1.root;
+        out2 = block.bankScale2.exact ? sum2 * block.bankScale2.inverse : sum2 / block.bankScale2.root;
+
+        // 11. Mixer; 12. cutoff; 14. the amplifier's level.
+        Float8 x;
+        mixSources (block, out1, out2, subRow, noiseRow, x);
+        Float8 cutoff = filterRow * kFilterEnvDepth * block.cutoffReach + block.cutoffKnob;
+        cutoff = cutoff < 20.0f ? zero + 20.0f : (20000.0f < cutoff ? zero + 20000.0f : cutoff); // std::clamp, lane by lane
+        cutoff = lanes.cutoffCeiling < cutoff ? lanes.cutoffCeiling : cutoff;                    // std::min
+
+        const Float8 mixedRow = lanes.active ? x : zero;
+        const Float8 cutoffRow = lanes.active ? cutoff : zero + 1000.0f;
+        std::memcpy (mixed + i * kLanes, &mixedRow, sizeof mixedRow);
+        std::memcpy (cutoffs + i * kLanes, &cutoffRow, sizeof cutoffRow);
+        std::memcpy (amplitudes + i * kLanes, &ampRow, sizeof ampRow);
+
+        // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
+        for (int p = 0; p < numPasses; ++p)
+        {
+            auto& pass = *passes[p];
+            auto& v = pass.voice;
+            if (pass.sourcesOut != nullptr)
+            {
+                const int l = pass.lane;
+                const float published[ModSourcePointers::kNumSources] = { out1[l], out2[l], sub[l], noise[l], v.gate ? 1.0f : 0.0f,
+                                                                          v.trigLevel, v.velocity, pass.keyboard };
+                for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                    if (float* buffer = pass.sourcesOut->buffers[b])
+                        buffer[start + i] = published[b];
+            }
+            v.trigLevel = std::max (0.0f, v.trigLevel - pass.trigStep);
+        }
+    }
+
+    for (int p = 0; p < numPasses; ++p)
+    {
+        auto& v = passes[p]->voice;
+        v.lastOsc1Out = out1[passes[p]->lane];
+        v.lastOsc2Out = out2[passes[p]->lane];
+    }
+}
 
 // Samples start .. start + n - 1 of every pass up to the filter, sample by sample and voice by voice: the voices'
 // serial chains (oscillator to FM to oscillator, filter envelope to cutoff) are independent of one another, so
@@ -550,21 +789,21 @@ struct VoicePass
 // others (voice 0 first), and take their patch sums together before any of them goes on: those sums are
 // independent chains of additions that would otherwise wait one after another at the head of each voice. Built
 // for AVX2 too, which takes the same float operations (no FMA), picked at load time.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-void renderChunkSources (VoicePass* const* passes, int numPasses, const VoiceParams& params, const float* lfo1,
-                         const float* lfo2, int start, int n, float* mixed, float* cutoffs, float* amplitudes) noexcept
+VANTARO_LANE_BUILDS
+void renderChunkSources (VoicePass* const* passes, int numPasses, const float* lfo1, const float* lfo2, int start, int n,
+                         float* mixed, float* cutoffs, float* amplitudes) noexcept
 {
     if (numPasses == 0)
         return;
+    for (int p = 0; p < numPasses; ++p)
+        passes[p]->renderEnvelopes (n);
 
     // Without a patch route there are no sums to take.
     if (! passes[0]->block.patch.anyRouted)
     {
         for (int i = 0; i < n; ++i)
             for (int p = 0; p < numPasses; ++p)
-                passes[p]->renderSample (params, start + i, i, mixed, cutoffs, amplitudes);
+                passes[p]->renderSample (start + i, i, mixed, cutoffs, amplitudes);
         return;
     }
 
@@ -579,21 +818,22 @@ void renderChunkSources (VoicePass* const* passes, int numPasses, const VoicePar
         const int s = start + i;
         for (int p = 0; p < numAhead; ++p)
         {
-            ahead[p]->sumSources (lfo1, lfo2, s);
-            ahead[p]->renderSample (params, s, i, mixed, cutoffs, amplitudes);
+            ahead[p]->sumSources (lfo1, lfo2, s, i);
+            ahead[p]->renderSample (s, i, mixed, cutoffs, amplitudes);
         }
         for (int p = 0; p < numReaders; ++p)
-            readers[p]->sumSources (lfo1, lfo2, s);
+            readers[p]->sumSources (lfo1, lfo2, s, i);
         for (int p = 0; p < numReaders; ++p)
-            readers[p]->renderSample (params, s, i, mixed, cutoffs, amplitudes);
+            readers[p]->renderSample (s, i, mixed, cutoffs, amplitudes);
     }
 }
 
-// Renders voices[0 .. count - 1] (count at most eight) into channels 0 and 1 of output, each with its own
-// source buffers, the filters of all of them together. Inactive voices only publish their idle sources.
-void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
-                     int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
-                     const float* lfo1, const float* lfo2, std::uint64_t routingMask)
+} // namespace
+
+// The filters of all the voices run side by side; inactive voices only publish their idle sources.
+void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
+                       int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                       const float* lfo1, const float* lfo2, std::uint64_t routingMask)
 {
     jassert (count <= kLanes);
     bool anyActive = false;
@@ -654,11 +894,17 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
     float* left = output.getWritePointer (0);
     float* right = output.getWritePointer (1);
 
+    alignas (VoiceLanes) unsigned char laneStorage[sizeof (VoiceLanes)];
+    VoiceLanes* lanes = VoiceLanes::suits (block) ? new (laneStorage) VoiceLanes (passes, numPasses, block) : nullptr;
+
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
     {
         const int chunkLength = std::min (kChunk, numSamples - chunkStart);
 
-        renderChunkSources (passes, numPasses, params, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
+        if (lanes != nullptr)
+            renderChunkInLanes (*lanes, passes, numPasses, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
+        else
+            renderChunkSources (passes, numPasses, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
 
         // 13. Filter.
         if (block.filterOn)
@@ -685,6 +931,11 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
         }
     }
 
+    if (lanes != nullptr)
+    {
+        lanes->giveBack (passes, numPasses);
+        lanes->~VoiceLanes();
+    }
     for (int p = 0; p < numPasses; ++p)
     {
         auto& voice = passes[p]->voice;
@@ -692,15 +943,6 @@ void renderTogether (Voice* const* voices, const ModSourcePointers* const* sourc
             filter.give (passes[p]->lane, firstStage (voice), secondStage (voice));
         passes[p]->~VoicePass();
     }
-}
-} // namespace
-
-void Voice::render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
-                    const float* lfo1, const float* lfo2, std::uint64_t routingMask,
-                    const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut)
-{
-    Voice* const self[] = { this };
-    renderTogether (self, &sourcesIn, &sourcesOut, 1, output, numSamples, params, lfo1, lfo2, routingMask);
 }
 
 void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
@@ -715,5 +957,5 @@ void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, i
         ins[v] = v == 0 ? nullptr : &sources;
         outs[v] = v == 0 ? &sources : nullptr;
     }
-    renderTogether (group, ins, outs, count, output, numSamples, params, lfo1, lfo2, routingMask);
+    renderVoiceGroup (group, ins, outs, count, output, numSamples, params, lfo1, lfo2, routingMask);
 }

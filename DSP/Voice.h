@@ -58,12 +58,6 @@ struct Voice
     // so its next note starts alike whatever it played before. The note stays for the keyboard value it publishes.
     void stop() noexcept;
 
-    // Adds numSamples of this voice to channels 0 and 1 of output. lfo1/lfo2 may be null (modulation off);
-    // voice 0 gets sourcesOut and publishes its sources, the other voices read them through sourcesIn.
-    void render (juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
-                 const float* lfo1, const float* lfo2, std::uint64_t routingMask,
-                 const ModSourcePointers* sourcesIn, ModSourcePointers* sourcesOut);
-
     float nextNoiseSample (int colour) noexcept;
 
     // The noise of a colour from a white sample in -1 .. 1; only that colour's filter state advances.
@@ -101,3 +95,10 @@ struct Voice
 // voice-derived sources into `sources` and the others read them; their filters run side by side.
 void renderVoices (Voice* voices, int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
                    const float* lfo1, const float* lfo2, std::uint64_t routingMask, ModSourcePointers& sources);
+
+// The same for voices given one by one, each with the sources it reads (sourcesIn[v]) and the buffers it publishes
+// its own into (sourcesOut[v]); either may be null. Adds the voices to channels 0 and 1 of output; lfo1/lfo2 may
+// be null (modulation off).
+void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sourcesIn, ModSourcePointers* const* sourcesOut,
+                       int count, juce::AudioBuffer<float>& output, int numSamples, const VoiceParams& params,
+                       const float* lfo1, const float* lfo2, std::uint64_t routingMask);

@@ -1,41 +1,34 @@
-// Selects remain selects without trapping math, as in the unison banks; IEEE results are unchanged.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC optimize ("no-trapping-math")
-#endif
-
 #include "VoiceFilterLanes.h"
 
-#include "CpuFeatures.h"
+#include "LaneBuilds.h"
 
-#define VANTARO_FILTER_ROWS_NAMESPACE baselineFilterRows
-#include "VoiceFilterLanesRows.inc"
-#undef VANTARO_FILTER_ROWS_NAMESPACE
+// The row loops; the AVX2 build holds a row in one register instead of two (four for the double steps).
 
-// The AVX2 build holds a row in one register instead of two (four for the double steps); without FMA it takes
-// the very same float operations.
-#if VANTARO_AVX2_BUILDS
- #pragma GCC push_options
- #pragma GCC target ("avx2")
- #define VANTARO_FILTER_ROWS_NAMESPACE avx2FilterRows
- #include "VoiceFilterLanesRows.inc"
- #undef VANTARO_FILTER_ROWS_NAMESPACE
- #pragma GCC pop_options
-#endif
-
-void VoiceFilterLanes::lowpass (float* x, const float* cutoffs, int rows) noexcept
+VANTARO_LANE_BUILDS void VoiceFilterLanes::lowpass (float* x, const float* cutoffs, int rows) noexcept
 {
-#if VANTARO_AVX2_BUILDS
-    if (cpuHasAvx2)
-        return avx2FilterRows::lowpass (*this, x, cutoffs, rows);
-#endif
-    baselineFilterRows::lowpass (*this, x, cutoffs, rows);
+    for (int i = 0; i < rows; ++i)
+    {
+        coefficients (cutoffs + i * kLanes, true);
+        Float8 in, hp, bp, lp;
+        std::memcpy (&in, x + i * kLanes, sizeof in);
+        tick (first, in, h1, hp, bp, lp);
+        Float8 shaped = 1.4f * lp;
+        smoothTanh (shaped);
+        shaped = 0.85f * shaped;
+        tick (second, shaped, h2, hp, bp, lp);
+        std::memcpy (x + i * kLanes, &lp, sizeof lp);
+    }
 }
 
-void VoiceFilterLanes::bandOrHighpass (bool bandpass, float scale, float* x, const float* cutoffs, int rows) noexcept
+VANTARO_LANE_BUILDS void VoiceFilterLanes::bandOrHighpass (bool bandpass, float scale, float* x, const float* cutoffs, int rows) noexcept
 {
-#if VANTARO_AVX2_BUILDS
-    if (cpuHasAvx2)
-        return avx2FilterRows::bandOrHighpass (*this, bandpass, scale, x, cutoffs, rows);
-#endif
-    baselineFilterRows::bandOrHighpass (*this, bandpass, scale, x, cutoffs, rows);
+    for (int i = 0; i < rows; ++i)
+    {
+        coefficients (cutoffs + i * kLanes, false);
+        Float8 in, hp, bp, lp;
+        std::memcpy (&in, x + i * kLanes, sizeof in);
+        tick (first, in, h1, hp, bp, lp);
+        const Float8 out = bandpass ? bp * scale : hp;
+        std::memcpy (x + i * kLanes, &out, sizeof out);
+    }
 }

@@ -23,6 +23,8 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # browser and web-view tests: a real browser, a virtual X display, screenshots and synthetic input
   chromium xvfb xauth imagemagick xdotool openbox wmctrl x11-utils
+  # the lane loops' baseline build, run on an emulated CPU without AVX2
+  qemu-user
 )
 # The machine may bring its own Node.js (npm is then part of it); only without one is Debian's taken.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -6,6 +6,11 @@
 //   keeps it clamped there.
 // - renderTwoSawPatch: the plain two-saw patch that other synths can play too (TwoSawPatch.h), by block size.
 // - renderUnisonSweep: the two-saw patch with 1 to 16 unison sub-voices per oscillator, blocks of 512.
+// - renderEnvelopeStage: the two-saw patch with its notes held in one stage of the amplifier envelope (and of the
+//   pitch envelope, which is off), blocks of 64 and 512: 0 sustain (decay of 10 ms), 1 decay (3 s towards half
+//   level), 2 release (4 s); the filter envelope as the patch has it, flat at 0 after 10 ms. 3: the decay with the
+//   filter envelope decaying too, so that the cutoff moves every sample. The notes are struck again every 65536
+//   samples, in every case alike, so that no envelope reaches the end of its stage.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -71,6 +77,14 @@ struct EightVoices
 
 constexpr std::uint64_t kAllRoutes = (std::uint64_t { 1 } << kNumPatchBits) - 1;
 
+void reportVoiceCounters (benchmark::State& state, const EightVoices& voices)
+{
+    const double samples = (double) state.iterations() * voices.block;
+    state.counters["x_realtime"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate);
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * kVoices / 1.0e9,
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void run (benchmark::State& state, EightVoices& voices)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -84,11 +98,7 @@ void run (benchmark::State& state, EightVoices& voices)
         benchmark::DoNotOptimize (voices.output.getReadPointer (0));
         benchmark::ClobberMemory();
     }
-
-    const double samples = (double) state.iterations() * voices.block;
-    state.counters["x_realtime"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (samples * kVoices / 1.0e9,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportVoiceCounters (state, voices);
 }
 
 void renderHeaviestPatch (benchmark::State& state)
@@ -104,6 +114,56 @@ void renderTwoSawPatch (benchmark::State& state)
     run (state, voices);
 }
 
+enum class HeldStage { sustain = 0, decay = 1, release = 2, decayWithFilter = 3 };
+
+void renderEnvelopeStage (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    const auto stage = (HeldStage) state.range (1);
+    EightVoices voices (blockSize, [stage] (auto&& set)
+    {
+        setTwoSawPatch (set);
+        const bool decays = stage == HeldStage::decay || stage == HeldStage::decayWithFilter;
+        const std::vector<std::string> held = stage == HeldStage::decayWithFilter
+                                                ? std::vector<std::string> { "env", "pitchEnv", "filterEnv" }
+                                                : std::vector<std::string> { "env", "pitchEnv" };
+        for (const auto& name : held)
+        {
+            set ((name + "Decay").c_str(), decays ? 10.0f : 0.0f);
+            set ((name + "Sustain").c_str(), 5.0f);
+            set ((name + "Release").c_str(), 10.0f);
+        }
+    }, 0);
+
+    // Strikes the notes, renders one block (past the 3 ms attacks) and, for the release, lets them go.
+    const auto strike = [&voices, stage]
+    {
+        for (int v = 0; v < kVoices; ++v)
+            voices.voices[(size_t) v].noteOn (48 + 3 * v, 0.8f, voices.store.params, 0.0f);
+        voices.render();
+        if (stage == HeldStage::release)
+            for (auto& voice : voices.voices)
+                voice.noteOff();
+    };
+
+    juce::ScopedNoDenormals noDenormals;
+    constexpr int kStrikeEvery = 65536; // samples: within the shortest stage held here (3 s at 48 kHz)
+    int sinceStrike = kStrikeEvery;
+    for (auto _ : state)
+    {
+        if (sinceStrike >= kStrikeEvery)
+        {
+            strike();
+            sinceStrike = 0;
+        }
+        voices.render();
+        sinceStrike += blockSize;
+        benchmark::DoNotOptimize (voices.output.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+    reportVoiceCounters (state, voices);
+}
+
 void renderUnisonSweep (benchmark::State& state)
 {
     const int unison = (int) state.range (0);
@@ -114,4 +174,5 @@ void renderUnisonSweep (benchmark::State& state)
 
 BENCHMARK (renderHeaviestPatch)->ArgNames ({ "block", "cutoffMoves" })->ArgsProduct ({ { 64, 512 }, { 1, 0 } })->UseRealTime()->MinTime (1.0);
 BENCHMARK (renderTwoSawPatch)->ArgName ("block")->Arg (64)->Arg (512)->UseRealTime()->MinTime (1.0);
+BENCHMARK (renderEnvelopeStage)->ArgNames ({ "block", "stage" })->ArgsProduct ({ { 64, 512 }, { 0, 1, 2, 3 } })->UseRealTime()->MinTime (1.0);
 BENCHMARK (renderUnisonSweep)->ArgName ("unison")->DenseRange (1, 16, 1)->UseRealTime()->MinTime (0.5);

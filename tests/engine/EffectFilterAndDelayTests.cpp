@@ -58,14 +58,15 @@ TEST (DelayLine, ReadsLikeJuceDelayLineBitForBit)
             theirs.prepare ({ 48000.0, 64, 1 });
             DelayLine ours;
             ours.setMaximumDelayInSamples (maximum);
-            ASSERT_EQ (ours.getMaximumDelayInSamples(), theirs.getMaximumDelayInSamples());
+            const int oursMaximum = ours.take().totalSize - 2; // room for delays of 0 .. the maximum
+            ASSERT_EQ (oursMaximum, theirs.getMaximumDelayInSamples());
 
             juce::Random random (5);
             for (int i = 0; i < 5000; ++i)
             {
                 // Mostly inside the range, sometimes at its ends, past them, negative or not a number.
                 const int kind = random.nextInt (10);
-                const float top = (float) ours.getMaximumDelayInSamples();
+                const float top = (float) oursMaximum;
                 const float delay = kind == 0 ? nan : kind == 1 ? -2.5f : kind == 2 ? top + 3.7f : kind == 3 ? 0.0f
                                   : kind == 4 ? top : random.nextFloat() * top;
                 const float x = 2.0f * random.nextFloat() - 1.0f;

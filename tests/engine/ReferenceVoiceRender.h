@@ -2,7 +2,8 @@
 
 // The voice's render as it was written before the voices were rendered together, kept as the reference that the
 // faster form is held against: one voice, one sample at a time, every sub-voice through Oscillator::step, every
-// filter through TptFilter's own coefficients, the shaper through the double exponential. The bank sum keeps the
+// filter through TptFilter's own coefficients, the shaper through the double exponential, every envelope sample
+// from the curve's own exponential. The bank sum keeps the
 // order the engine has always summed in (sub-voice i into partial sum i % 4), since oscillator outputs feed back
 // into the pitch through the patch bay and FM, where any other rounding would grow into a different sound.
 
@@ -40,6 +41,67 @@ inline float stepBank (Oscillator (&bank)[kMaxUnison], const float (&ratios)[kMa
         partial[i % 4] += value;
     }
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
+// One envelope sample straight from the segment's formula: the clock's quotient and the curve's exponential at
+// every sample.
+inline void stepEnvelope (Envelope& env) noexcept
+{
+    using Stage = Envelope::Stage;
+    env.time += (float) (1.0 / env.sampleRate);
+    const auto progress = [&env] (float segmentSeconds) noexcept
+    {
+        return std::min (1.0f, env.time / std::max (segmentSeconds, kMinSegmentSeconds));
+    };
+
+    switch (env.stage)
+    {
+        case Stage::idle:
+            env.level = 0.0f;
+            break;
+
+        case Stage::attack:
+        {
+            const float p = progress (env.attack);
+            env.level = env.startLevel + (env.peak - env.startLevel) * p;
+            if (p >= 1.0f)
+            {
+                env.startLevel = env.level;
+                env.stage = Stage::decay;
+                env.time = 0.0f;
+            }
+            break;
+        }
+
+        case Stage::decay:
+        {
+            const float p = progress (env.decay);
+            const float target = env.peak * env.sustain;
+            env.level = target + (env.startLevel - target) * std::exp (-kEnvCurve * p);
+            if (p >= 1.0f)
+            {
+                env.level = target;
+                env.stage = Stage::sustain;
+            }
+            break;
+        }
+
+        case Stage::sustain:
+            env.level = env.peak * env.sustain;
+            break;
+
+        case Stage::release:
+        {
+            const float p = progress (env.release);
+            env.level = env.startLevel * std::exp (-kEnvCurve * p);
+            if (p >= 1.0f)
+            {
+                env.stage = Stage::idle;
+                env.level = 0.0f;
+            }
+            break;
+        }
+    }
 }
 
 inline float loadOr (const std::atomic<float>* slot, float fallback) noexcept
@@ -153,7 +215,7 @@ inline void render (Voice& voice, juce::AudioBuffer<float>& output, int numSampl
                 voice.currentFrequency = voice.targetFrequency;
         }
 
-        voice.pitchEnv.getNextSample();
+        stepEnvelope (voice.pitchEnv);
         const float pitchRatio = isOn (params.pitchEnvOn->load()) ? std::pow (2.0f, voice.pitchEnv.level * kPitchEnvDepth / 12.0f) : 1.0f;
 
         const float base = pitchRatio * voice.currentFrequency;
@@ -189,7 +251,7 @@ inline void render (Voice& voice, juce::AudioBuffer<float>& output, int numSampl
         if (routed[kPatchMixIn])
             x += sum (kPatchMixIn);
 
-        voice.filterEnv.getNextSample();
+        stepEnvelope (voice.filterEnv);
         const float cutoffKnob = params.filterCutoff->load();
         float cutoff = voice.filterEnv.level * kFilterEnvDepth * std::clamp ((cutoffKnob - 20.0f) / 480.0f, 0.0f, 1.0f) + cutoffKnob;
         if (routed[kPatchMod3])
@@ -208,7 +270,7 @@ inline void render (Voice& voice, juce::AudioBuffer<float>& output, int numSampl
             x = voice.modeFilter.processSample (x) * bandpassScale;
         }
 
-        voice.ampEnv.getNextSample();
+        stepEnvelope (voice.ampEnv);
         float amplitude = voice.ampEnv.level;
         if (routed[kPatchMod4])
             amplitude = std::max (0.0f, amplitude + 0.3f * sum (kPatchMod4));

@@ -177,3 +177,40 @@ TEST (EnvelopeKnobs, EachEnvelopeReadsItsOwnKnobsOncePerNote)
     rig.render (512);
     EXPECT_FLOAT_EQ (rig.voice.ampEnv.attack, Envelope::attackSeconds (1.0f));
 }
+
+// The stepped curve against the formula, taken in runs of several lengths: the segment clock stays the same float
+// after every run, so each stage ends on the same sample, and the levels agree to within float rounding.
+TEST (EnvelopeCurves, SteppedCurveKeepsTheFormulasClockAndStaysWithinRoundingOfIt)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (float knob : { 0.0f, 4.0f, 10.0f })
+            for (int run : { 1, 13, 32, 300 })
+            {
+                SCOPED_TRACE (testing::Message() << rate << " Hz, knob " << knob << ", runs of " << run);
+                Envelope formula, stepped;
+                for (auto* env : { &formula, &stepped })
+                {
+                    env->sampleRate = rate;
+                    env->noteOn (0.9f, 0.0f, knob, 3.0f, knob);
+                }
+                std::vector<float> a ((size_t) run), b ((size_t) run);
+                const int segmentSamples = (int) (4.1 * rate);
+                double largest = 0.0;
+                for (int done = 0; done < 2 * segmentSamples && formula.stage != Envelope::Stage::idle; done += run)
+                {
+                    if (done >= segmentSamples && formula.stage == Envelope::Stage::sustain)
+                    {
+                        formula.noteOff();
+                        stepped.noteOff();
+                    }
+                    formula.render (a.data(), run, Envelope::Curve::formula);
+                    stepped.render (b.data(), run, Envelope::Curve::stepped);
+                    ASSERT_EQ (formula.stage, stepped.stage) << "after " << done + run << " samples";
+                    ASSERT_EQ (formula.time, stepped.time) << "after " << done + run << " samples";
+                    for (int i = 0; i < run; ++i)
+                        largest = std::max (largest, (double) std::abs (a[(size_t) i] - b[(size_t) i]));
+                }
+                EXPECT_EQ (formula.stage, Envelope::Stage::idle);
+                EXPECT_LE (largest, 2.0e-7);
+            }
+}

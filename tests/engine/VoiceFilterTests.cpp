@@ -113,6 +113,17 @@ TEST (VoiceFilter, EnvelopeReachFadesInOverTheLowest480Hz)
     }
 }
 
+namespace
+{
+// The filter lanes' shaper for one value, in lane 0.
+float shaperOf (float x)
+{
+    Float8 lanes { x };
+    smoothTanh (lanes);
+    return lanes[0];
+}
+} // namespace
+
 TEST (VoiceFilter, InterStageShaperIsTanhToWithinAFloatRoundingStep)
 {
     std::vector<float> xs { 0.0f, 1.0e-30f, 1.0e-9f, 3.0e-5f, 9.9e-5f, 1.0e-4f, 1.01e-4f, 100.0f, 1.0e6f };
@@ -123,7 +134,7 @@ TEST (VoiceFilter, InterStageShaperIsTanhToWithinAFloatRoundingStep)
         for (float signedX : { x, -x })
         {
             const double exact = std::tanh ((double) signedX);
-            const float shaped = smoothTanh (signedX);
+            const float shaped = shaperOf (signedX);
             ASSERT_LE (std::abs (shaped - exact), std::abs (exact) * 1.2e-7 + 1.0e-45) << signedX;
         }
     }

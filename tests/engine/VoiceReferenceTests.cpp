@@ -111,6 +111,12 @@ std::vector<Patch> patchTable()
     add (values ("FM", { { "fmAmount", 4.0f }, { "mixOsc2", 8.0f }, { "osc2Wave", 2.0f } }));
     add (values ("FM with sync and ring", { { "fmAmount", 10.0f }, { "osc2Sync", 1.0f }, { "ringModMix", 10.0f }, { "mixOsc2", 5.0f },
                                             { "osc1Voices", 5.0f }, { "osc2Voices", 9.0f } }));
+    add (values ("unison 2, sync and deep FM", { { "osc1Voices", 2.0f }, { "osc2Voices", 2.0f }, { "osc1Spread", 30.0f },
+                                                 { "osc2Spread", 20.0f }, { "osc2Sync", 1.0f }, { "fmAmount", 10.0f },
+                                                 { "mixOsc2", 6.0f }, { "osc2Wave", 1.0f } }));
+    add (values ("unison 2 and 1, ring, sub and noise", { { "osc1Voices", 2.0f }, { "osc1Spread", 50.0f }, { "ringModMix", 5.0f },
+                                                          { "mixSub", 4.0f }, { "mixNoise", 2.0f }, { "osc1Wave", 3.0f },
+                                                          { "osc2Wave", 2.0f }, { "mixOsc2", 5.0f } }));
     add (values ("sub and noise", { { "mixSub", 6.0f }, { "mixNoise", 3.0f }, { "subWave", 1.0f }, { "noiseColor", 2.0f } }));
     add (values ("noise alone, blue", { { "osc1On", 0.0f }, { "mixNoise", 10.0f }, { "noiseColor", 3.0f } }));
     add (values ("sub square, white noise", { { "mixSub", 10.0f }, { "subWave", 0.0f }, { "subOctave", -2.0f }, { "mixNoise", 2.0f },
@@ -139,6 +145,29 @@ std::vector<Patch> patchTable()
             add (p);
         }
     add (values ("every route", { { "mixOsc2", 5.0f }, { "filterCutoff", 2000.0f } }, kAllRoutes));
+
+    // Decays and releases that run to their ends: short ones that end within a block, and long ones at a high
+    // rate, where a segment clock of many float steps and a curve of many samples meet their ends.
+    struct EnvelopeTimes { const char* name; float attack, decay, sustain, release; double rate; int samples; };
+    for (const auto& e : { EnvelopeTimes { "short envelopes", 1.0f, 0.0f, 3.0f, 0.0f, 48000.0, 6000 },
+                           EnvelopeTimes { "long envelopes at 192 kHz", 2.0f, 8.0f, 2.0f, 6.5f, 192000.0, 345600 } })
+    {
+        Patch p { e.name, [e] (const Setter& set)
+        {
+            set ("pitchEnvOn", 1.0f);
+            set ("mixOsc2", 5.0f);
+            set ("filterCutoff", 600.0f);
+            for (auto* prefix : { "env", "filterEnv", "pitchEnv" })
+            {
+                const std::string name (prefix);
+                set ((name + "Attack").c_str(), e.attack);
+                set ((name + "Decay").c_str(), e.decay);
+                set ((name + "Sustain").c_str(), e.sustain);
+                set ((name + "Release").c_str(), e.release);
+            }
+        }, 0, e.rate, e.samples };
+        add (p);
+    }
 
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {

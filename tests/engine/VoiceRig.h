@@ -41,7 +41,9 @@ struct VoiceRig
         {
             const int n = std::min (blockSize, numSamples - done);
             buffer.clear();
-            voice.render (buffer, n, store.params, lfo1 != nullptr ? lfo1 + done : nullptr, nullptr, mask, sourcesIn, sourcesOut);
+            Voice* const group[] = { &voice };
+            renderVoiceGroup (group, &sourcesIn, &sourcesOut, 1, buffer, n, store.params, lfo1 != nullptr ? lfo1 + done : nullptr,
+                              nullptr, mask);
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
             lastRight.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
         }

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "FastMath.h"
+#include "Oscillator.h"
+
+#include <cmath>
+
+// The oscillator step of eight independent phase accumulators side by side, one per lane of a Float8: each lane
+// takes exactly the float operations of a unison bank's lane (UnisonBank.cpp), so an oscillator sounds the
+// same whichever way it is stepped. Selects are vector selects, so no lane's value depends on another's branch.
+// As in FastMath.h, vectors are handed by reference and the helpers always inlined.
+namespace oscillatorlanes
+{
+// polyBlep with the numerator of the branch it takes chosen first, so one division serves both branches.
+VANTARO_LANES_INLINE void subtractOrAddBlep (const Float8& t, const Float8& dt, float sign, Float8& value) noexcept
+{
+    const Float8 zero {}, one = zero + 1.0f;
+    const auto rising = t < dt;
+    const Float8 x = (t - (rising ? zero : one)) / dt;
+    const Float8 below = 2.0f * x - x * x - 1.0f;
+    const Float8 above = x * x + 2.0f * x + 1.0f;
+    const Float8 blep = rising ? below : (t > 1.0f - dt ? above : zero);
+    value = sign > 0.0f ? value + blep : value - blep;
+}
+
+// The phase half a turn on, wrapped into [0, 1) as the square's second edge takes it.
+VANTARO_LANES_INLINE void halfTurnOn (const Float8& p, Float8& q) noexcept
+{
+    const Float8 shifted = p + 0.5f;
+    q = shifted >= 1.0f ? shifted - 1.0f : shifted;
+}
+
+// foldPhase, lane by lane: a phase in [0, 1) stays as it is; the floor by truncation is exact below 2^23.
+VANTARO_LANES_INLINE void fold (Float8& p) noexcept
+{
+    const Float8 zero {};
+    const Float8 bounded = (p > -8388608.0f) & (p < 8388608.0f) ? p : zero;
+    const Float8 whole = __builtin_convertvector (__builtin_convertvector (bounded, Int32x8), Float8);
+    Float8 folded = bounded - (whole > bounded ? whole - 1.0f : whole);
+    folded = folded < 1.0f ? folded : zero;
+    p = (p >= 0.0f) & (p < 1.0f) ? p : folded;
+}
+
+// The waveform's value at phase p for increment dt (the triangle integrates into tri); with Edges, polyBlep's
+// correction (which adds exactly 0 away from an edge).
+template <Waveform W, bool Edges>
+VANTARO_LANES_INLINE void value (const Float8& p, const Float8& dt, Float8& tri, Float8& out) noexcept
+{
+    const Float8 zero {}, one = zero + 1.0f, minusOne = zero - 1.0f;
+    if constexpr (W == Waveform::saw)
+    {
+        out = 2.0f * p - 1.0f;
+        if constexpr (Edges)
+            subtractOrAddBlep (p, dt, -1.0f, out);
+    }
+    else if constexpr (W == Waveform::square)
+    {
+        out = p < 0.5f ? one : minusOne;
+        if constexpr (Edges)
+        {
+            Float8 q;
+            halfTurnOn (p, q);
+            subtractOrAddBlep (p, dt, 1.0f, out);
+            subtractOrAddBlep (q, dt, -1.0f, out);
+        }
+    }
+    else if constexpr (W == Waveform::sine)
+    {
+        for (int i = 0; i < 8; ++i)
+            out[i] = std::sin (kTwoPi * p[i]);
+    }
+    else
+    {
+        Float8 t = tri + 4.0f * dt * (p < 0.5f ? one : minusOne);
+        t = t < -1.0f ? minusOne : (t > 1.0f ? one : t);
+        tri = t;
+        out = t;
+    }
+}
+
+// Whether any lane is near an edge of the waveform at phase p, where polyBlep has something to add.
+template <Waveform W>
+VANTARO_LANES_INLINE bool anyNearEdge (const Float8& p, const Float8& dt) noexcept
+{
+    Int32x8 near = (p < dt) | (p > 1.0f - dt);
+    if constexpr (W == Waveform::square)
+    {
+        Float8 q;
+        halfTurnOn (p, q);
+        near |= (q < dt) | (q > 1.0f - dt);
+    }
+    for (int i = 0; i < 8; ++i)
+        if (near[i] != 0)
+            return true;
+    return false;
+}
+
+// Eight oscillators' states, one per lane.
+struct Lanes
+{
+    Float8 phase {}, increment {}, triangle {}, wrapped {};
+};
+
+// One step of eight oscillators at frequencies hz (times ratio), each restarting from phase 0 first where keep
+// is 0 (keep is 1 elsewhere); out gets their values, taken at the phase before the step as Oscillator::step does.
+// Phases are not folded back here (see foldWhereUnsafe).
+template <Waveform W>
+VANTARO_LANES_INLINE void step (Lanes& o, const Float8& ratio, const Float8& hz, const Float8& rate, const Float8& keep,
+                                Float8& out) noexcept
+{
+    const Float8 p = o.phase * keep; // phases are finite and >= 0, so keep 0 gives exactly 0
+    const Float8 dt = ratio * hz / rate;
+    Float8 tri = o.triangle;
+    value<W, false> (p, dt, tri, out);
+    if constexpr (W == Waveform::saw || W == Waveform::square)
+        if (anyNearEdge<W> (p, dt))
+        {
+            Float8 unused {};
+            value<W, true> (p, dt, unused, out);
+        }
+
+    const Float8 zero {};
+    const Float8 advanced = p + dt;
+    const auto hasWrapped = advanced >= 1.0f;
+    o.phase = hasWrapped ? advanced - 1.0f : advanced;
+    o.increment = dt;
+    if constexpr (W == Waveform::triangle)
+        o.triangle = tri;
+    o.wrapped = hasWrapped ? zero + 1.0f : zero;
+}
+
+// Folds the phases of the lanes whose frequency lies outside 0 .. safeHz, where an increment may have reached 1
+// or gone negative; the fold keeps every phase in [0, 1) as it is.
+VANTARO_LANES_INLINE void foldWhereUnsafe (Lanes& o, const Float8& hz, const Float8& safeHz) noexcept
+{
+    const Int32x8 safe = (hz >= 0.0f) & (hz <= safeHz);
+    for (int i = 0; i < 8; ++i)
+        if (safe[i] == 0)
+        {
+            fold (o.phase);
+            return;
+        }
+}
+} // namespace oscillatorlanes
