@@ -140,6 +140,26 @@ namespace
             waitUntilReady();
         }
 
+        // The editor at 1600 x 1200, where the page fits itself at 80 %, whatever the screen: for the tests
+        // whose pointer positions and zoom levels are written for that size.
+        void openPageAt1600x1200()
+        {
+            editorSize = juce::Point<int> (1600, 1200);
+            openPage();
+        }
+
+        // Whether the real pointer can reach every point of the editor: the screen holds all of it.
+        bool screenHoldsTheEditor()
+        {
+            bool holds = false;
+            onMessageThread ([&]
+            {
+                if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                    holds = display->totalArea.contains (editor->getScreenBounds());
+            });
+            return holds;
+        }
+
         // As a host restores a session: the state block reaches the processor before its editor opens.
         void openPageOnState (const juce::MemoryBlock& state)
         {
@@ -287,7 +307,7 @@ namespace
 
 TEST_F (HostedPage, OnScreenKeySoundsInTheRenderedOutputUntilReleased)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
     EXPECT_EQ (peakOf (render (4)), 0.0f);
 
     // Struck at half the key's height: velocity 0.5.
@@ -644,8 +664,10 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
 
 TEST_F (HostedPage, RealPressOnAKeyPlaysTheVelocityOfWhereItStrikesTheKeyAtEveryZoom)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
-    // The editor is 1200 px tall on this screen: the page fits itself into it at 80 %.
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
+    if (! screenHoldsTheEditor())
+        GTEST_SKIP() << "the real pointer needs a screen of at least 1600 x 1200 (run_webview_tests.sh makes one)";
+    // The editor is 1200 px tall: the page fits itself into it at 80 %.
     ASSERT_EQ (zoomLevel(), 80);
 
     struct Case { int zoom; int note; double share; };
@@ -677,7 +699,9 @@ TEST_F (HostedPage, RealPressOnAKeyPlaysTheVelocityOfWhereItStrikesTheKeyAtEvery
 
 TEST_F (HostedPage, RealPointerOnTheXYPadSetsItsTargetsWhereItPoints)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
+    if (! screenHoldsTheEditor())
+        GTEST_SKIP() << "the real pointer needs a screen of at least 1600 x 1200 (run_webview_tests.sh makes one)";
     ASSERT_EQ (zoomLevel(), 80);
 
     // X drives chorus depth and Y flanger depth, both 0..1 along their knobs' linear travel. Points are
@@ -706,7 +730,9 @@ TEST_F (HostedPage, RealPointerOnTheXYPadSetsItsTargetsWhereItPoints)
 
 TEST_F (HostedPage, GraphNodesDraggedByTheRealPointerFollowIt)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
+    if (! screenHoldsTheEditor())
+        GTEST_SKIP() << "the real pointer needs a screen of at least 1600 x 1200 (run_webview_tests.sh makes one)";
     ASSERT_EQ (zoomLevel(), 80);
 
     // Across the graph's whole width lie log2 (1000) octaves; half its height is 24 dB of gain on the EQ

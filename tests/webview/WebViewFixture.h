@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 
@@ -118,6 +119,8 @@ protected:
     void createEditorWindow()
     {
         editor.reset (processor->createEditor());
+        if (editorSize)   // before the page loads, so its first fit sees this size and not the screen's
+            editor->setSize (editorSize->x, editorSize->y);
         window = std::make_unique<juce::DocumentWindow> ("Vantaro", juce::Colours::black, juce::DocumentWindow::allButtons);
         window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
@@ -256,6 +259,8 @@ protected:
     }
 
     static constexpr int kBlock = 512;
+    // The editor's size for a test that needs one; otherwise the size the main display gives it.
+    std::optional<juce::Point<int>> editorSize;
     std::unique_ptr<VantaroAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
