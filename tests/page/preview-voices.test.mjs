@@ -3,7 +3,7 @@
 // to the output, and a page whose audio context cannot be made still works.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, dragUp, knob, readout, pushesFor, lastPush, centreOf, near } from './harness.mjs';
+import { startBrowser, openPage, dragUp, knob, readout, pushesFor, lastPush, centreOf, near, readUntil, PATIENCE_MS } from './harness.mjs';
 
 let env;
 // Audio in a page that starts without a real user gesture (the tests call the note functions directly).
@@ -37,9 +37,6 @@ const open = (opts = {}) => openPage(env, { observe: opts.hosted !== false, init
 
 const midiToFreq = (n) => 440 * Math.pow(2, (n - 69) / 12);
 
-// How long a measurement may wait for the graph to reach what the test expects; only a hang runs into it.
-const PATIENCE_MS = 15000;
-
 // RMS over 4096 samples of a node's output: 'out' is the node feeding the output, a number a voice's
 // amplifier. The samples are those the audio thread rendered after the measurement began, however slowly
 // it runs. With until ({ below } or { above }) it measures again until the level holds or PATIENCE_MS
@@ -71,16 +68,8 @@ function rms(page, which, until = {}) {
   }, [which, until, PATIENCE_MS]);
 }
 
-// Reads read(arg) in the page until holds(value) or PATIENCE_MS passes, and gives the last value read: the
-// page sees a node's parameter as the audio thread last set it, which trails the page's change.
-async function readUntil(page, read, holds, arg) {
-  const end = Date.now() + PATIENCE_MS;
-  for (;;) {
-    const value = await read(page, arg);
-    if (holds(value) || Date.now() >= end) return value;
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
-  }
-}
+// The page sees a node's parameter as the audio thread last set it, which trails the page's change: the
+// tests read it with readUntil.
 const within = (expected, tolerance) => (value) => Math.abs(value - expected) <= tolerance;
 
 // Waits until the audio thread has rendered that many seconds from now.
@@ -301,7 +290,7 @@ test('the arpeggiator steps through the held notes on voice 0 in each mode', asy
   assert.deepEqual(gated.seen, [62]);
   assert.ok(gated.gaps > 10, `released between steps: ${gated.gaps} samples`);
   await clickSwitch(page, 'arpOn');
-  const idle = await readUntil(page, voiceStates, (states) => states.every((n) => n === null));
+  const idle = await readUntil(page, () => voiceStates(page), (states) => states.every((n) => n === null));
   assert.deepEqual(idle, Array(8).fill(null));
   assert.deepEqual(errors, []);
   await page.close();
