@@ -64,19 +64,6 @@ namespace
         ~ScopedUpdateOffer() { updateService->setHandler (nullptr); }
     };
 
-    // The page's calls reach the processor asynchronously: poll the processor until the condition holds.
-    bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for (20ms);
-        }
-        return true;
-    }
-
     double spectralCentroid (const std::vector<float>& samples)
     {
         constexpr int order = 13;
@@ -178,9 +165,12 @@ namespace
         {
             ASSERT_NO_FATAL_FAILURE (waitForPage());
             ASSERT_TRUE (waitFor (kPageReady)) << "the page's start-up did not finish";
-            // The start-up writes the engine's values back once when its snapshot arrives; let that land
-            // before a test's own input, which it would otherwise undo.
-            std::this_thread::sleep_for (500ms);
+            // The start-up writes the engine's values back once when its snapshot arrives; that must land
+            // before a test's own input, which it would otherwise undo. The page asked for the snapshot
+            // before: once the same question asked now is answered, the page has had its answer and sent
+            // its values, and a turn of the message thread takes them in.
+            callNative ("getAllParams");
+            onMessageThread ([] {});
         }
 
         float value (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
@@ -620,6 +610,15 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
     ASSERT_TRUE (pointAt (".brand-logo") && xdotool ("click 1"));
     ASSERT_TRUE (waitFor ("document.hasFocus()", 3s)) << "the click gave the web view no keyboard focus";
 
+    // The input events the page has seen since the step before, as DOM event types.
+    ASSERT_TRUE (run ("window.__seen = []; for (const t of ['keydown', 'keyup', 'pointerdown', 'pointerup'])"
+                      " window.addEventListener (t, () => window.__seen.push (t), true); return true;"));
+    const auto domEventOf = [] (const char* step) -> juce::String
+    {
+        const juce::String s (step);
+        return s == "keydown z" ? "keydown" : s == "keyup z" ? "keyup" : s == "mousedown 1" ? "pointerdown" : "pointerup";
+    };
+
     NoteCounter counter (60);   // "z" plays 60
     onMessageThread ([&] { processor->keyboardState.addListener (&counter); });
     const auto gateOf60 = [this]
@@ -640,12 +639,18 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
         counter.ons = 0;
         counter.offs = 0;
         ASSERT_TRUE (pointAt ("#keyboard [data-note=\"60\"]", 0.85));
+        ASSERT_TRUE (run ("window.__seen.length = 0; return true;"));
 
         ASSERT_TRUE (xdotool (steps[0]));
         ASSERT_TRUE (eventually ([this] { return noteHeld (60); })) << "the first holder's press did not reach the processor";
         ASSERT_TRUE (xdotool (steps[1]));
         ASSERT_TRUE (xdotool (steps[2]));
-        std::this_thread::sleep_for (300ms);   // what the page sends reaches the processor within this
+        // Once the page has seen the third step's event, what it sent on the second and third has gone
+        // out before a native call made now, and has reached the processor when that call is answered.
+        ASSERT_TRUE (waitFor ("window.__seen.includes (" + jsString (domEventOf (steps[2])) + ")", 5s))
+            << "the page did not see " << steps[2];
+        callNative ("isStandalone");
+        onMessageThread ([] {});
         EXPECT_TRUE (noteHeld (60));
         EXPECT_TRUE (gateOf60()) << "the note stopped while the other holder still holds it";
         EXPECT_EQ (count ("#keyboard .active[data-note=\"60\"]"), 1);

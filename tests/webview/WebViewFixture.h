@@ -100,6 +100,19 @@ private:
 
 inline juce::String jsString (const juce::String& text) { return juce::JSON::toString (text); }
 
+// What the page or the window system does reaches the test asynchronously: poll until the condition holds.
+inline bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds (10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return true;
+}
+
 class EditorInWebView : public ::testing::Test
 {
 protected:
