@@ -239,9 +239,12 @@ test('switching the power off ends the held preview notes, so none holds the voi
   await page.close();
 });
 
-// The notes voice 0 plays while the arpeggiator runs, one entry per change.
-function arpSteps(page, ms) {
-  return page.evaluate((duration) => new Promise((resolve) => {
+// The notes voice 0 plays while the arpeggiator runs, one entry per change, and the samples without a
+// note (gaps), watched for at least want.ms until want.steps entries are seen (a busy page steps later),
+// or PATIENCE_MS passes.
+function arpSteps(page, want) {
+  return page.evaluate(([{ steps = 0, ms = 0 }, patience]) => new Promise((resolve) => {
+    const start = performance.now();
     const v0 = window.__synth.voices[0];
     const seen = [];
     let gaps = 0;
@@ -250,9 +253,13 @@ function arpSteps(page, ms) {
       if (n === null) { if (seen.length > 0) gaps++; }
       else if (seen[seen.length - 1] !== n) seen.push(n);
       if (window.__synth.voices.slice(1).some((v) => v.inUse)) seen.push('other voice');
+      const now = performance.now();
+      if ((seen.length >= steps && now - start >= ms) || now - start >= patience) {
+        clearInterval(t);
+        resolve({ seen, gaps });
+      }
     }, 4);
-    setTimeout(() => { clearInterval(t); resolve({ seen, gaps }); }, duration);
-  }), ms);
+  }), [want, PATIENCE_MS]);
 }
 
 function isWindowOfCycle(seen, cycle) {
@@ -274,7 +281,7 @@ test('the arpeggiator steps through the held notes on voice 0 in each mode', asy
     await clickGroup(page, 'arpMode', mode);
     await clickGroup(page, 'arpOctaves', String(octaves));
     await page.evaluate(() => [64, 60, 67].forEach((n) => window.__synth.noteOn(n, 0.9)));
-    const { seen, gaps } = await arpSteps(page, 1300);   // about ten steps at 8 per second
+    const { seen, gaps } = await arpSteps(page, { steps: 7 });   // under a second at 8 steps per second
     assert.ok(seen.length >= 7, `${mode}: ${seen}`);
     assert.ok(isWindowOfCycle(seen, cycle), `${mode} x${octaves}: ${seen}`);
     assert.equal(gaps, 0, 'a full gate ties the steps');
@@ -286,7 +293,7 @@ test('the arpeggiator steps through the held notes on voice 0 in each mode', asy
   await clickGroup(page, 'arpOctaves', '1');
   await typeInto(page, 'arpGate', '50');
   await play(page, 62);
-  const gated = await arpSteps(page, 800);
+  const gated = await arpSteps(page, { ms: 800 });
   assert.deepEqual(gated.seen, [62]);
   assert.ok(gated.gaps > 10, `released between steps: ${gated.gaps} samples`);
   await clickSwitch(page, 'arpOn');
