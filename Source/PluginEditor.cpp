@@ -70,7 +70,10 @@ VantaroAudioProcessorEditor::VantaroAudioProcessorEditor (VantaroAudioProcessor&
 
     // The standalone program plays from the computer keyboard at once; a host keeps its own focus.
     if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
         grabFocusOnceShowing (webView, 250);
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
 
     std::optional<juce::Rectangle<int>> userArea;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -81,7 +84,16 @@ VantaroAudioProcessorEditor::VantaroAudioProcessorEditor (VantaroAudioProcessor&
     setResizable (true, true);
 }
 
-VantaroAudioProcessorEditor::~VantaroAudioProcessorEditor() = default;
+VantaroAudioProcessorEditor::~VantaroAudioProcessorEditor()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+}
+
+void VantaroAudioProcessorEditor::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && (focused == this || focused->isParentOf (this)) && webView.isShowing())
+        webView.grabKeyboardFocus();
+}
 
 void VantaroAudioProcessorEditor::paint (juce::Graphics& g)
 {

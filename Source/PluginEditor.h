@@ -11,7 +11,8 @@
 
 // The whole user interface: one web view showing the embedded page, with a relay and a parameter
 // attachment per parameter and the page's native functions.
-class VantaroAudioProcessorEditor : public juce::AudioProcessorEditor
+class VantaroAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::FocusChangeListener
 {
 public:
     explicit VantaroAudioProcessorEditor (VantaroAudioProcessor&);
@@ -28,6 +29,10 @@ public:
     static juce::Rectangle<int> initialSize (std::optional<juce::Rectangle<int>> mainDisplayUserArea);
 
 private:
+    // Standalone: the window around the editor takes the focus for itself when the window system's focus
+    // arrives after the web view was given it (a window's first focus, on a busy machine); pass it on.
+    void globalFocusChanged (juce::Component* focused) override;
+
     using SliderRelays = std::vector<std::unique_ptr<juce::WebSliderRelay>>;
     using ComboBoxRelays = std::vector<std::unique_ptr<juce::WebComboBoxRelay>>;
     using ToggleRelays = std::vector<std::unique_ptr<juce::WebToggleButtonRelay>>;

@@ -3826,7 +3826,7 @@ function renderPresetList(body, searchText) {
   return shown;
 }
 
-function togglePresetList() {
+function togglePresetList(openingEvent = null) {
   if (presetListOverlay) {
     closePresetList();
     return;
@@ -3875,14 +3875,12 @@ function togglePresetList() {
   }
   presetListOverlay = overlay;
   search.focus();
-  // From the next turn on, so the click that opened the list does not close it.
-  setTimeout(() => {
-    if (presetListOverlay !== overlay) return;
-    presetListOutsideClick = (e) => {
-      if (!overlay.contains(e.target)) closePresetList();
-    };
-    document.addEventListener('click', presetListOutsideClick);
-  }, 0);
+  // Listening from now on, so a click right after this one closes the list; the click that opened it
+  // (still being dispatched when it reaches the document) is let through.
+  presetListOutsideClick = (e) => {
+    if (e !== openingEvent && !overlay.contains(e.target)) closePresetList();
+  };
+  document.addEventListener('click', presetListOutsideClick);
 }
 
 function initPresetBar() {
@@ -3897,7 +3895,7 @@ function initPresetBar() {
   if (display) {
     display.addEventListener('click', (e) => {
       e.stopPropagation();
-      togglePresetList();
+      togglePresetList(e);
     });
   }
   if (save) {

@@ -59,20 +59,16 @@ prepare_trixie_apt() {
 }
 
 # --- JUCE 8 (source package) -----------------------------------------------------------------------
+# Fetched once into .deps/juce-src; .deps/juce is unpacked from it again whenever the set of mends in
+# scripts/juce-patches/ differs from the one it carries.
 juce_version=8.0.6+ds-2
-if [ ! -f "$deps/juce/.unpacked" ]; then
+if [ ! -f "$deps/juce-src/juce_${juce_version}.dsc" ]; then
   prepare_trixie_apt
-  rm -rf "$deps/juce" "$deps/juce-src"
+  rm -rf "$deps/juce-src"
   mkdir -p "$deps/juce-src"
-  (cd "$deps/juce-src" && trixie_apt source --download-only "juce=$juce_version" && dpkg-source -x juce_${juce_version}.dsc "$deps/juce")
-  touch "$deps/juce/.unpacked"
+  (cd "$deps/juce-src" && trixie_apt source --download-only "juce=$juce_version")
 fi
-# Mends to JUCE itself, each applied once (a patch that reverses cleanly is already in).
-for fix in "$root"/scripts/juce-patches/*.patch; do
-  if ! patch -d "$deps/juce" -p1 -R -f -s --dry-run < "$fix" >/dev/null 2>&1; then
-    patch -d "$deps/juce" -p1 -f -s < "$fix"
-  fi
-done
+bash "$root/scripts/juce-tree.sh" "$deps/juce-src" "$deps/juce" "$root/scripts/juce-patches"
 
 # --- Steinberg's VST3 validator, built from the vst3sdk source package ---------------------------------
 # Only the upstream tarballs are fetched (the package's own .dsc may not download); each is checked

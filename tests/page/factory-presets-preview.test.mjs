@@ -19,8 +19,8 @@ const PROBE = () => {
   };
 };
 
-// Peak and RMS of the output over 4096 samples, `ms` after the chord starts; the chord is then released
-// and left to die away.
+// Peak and RMS of the output over 4096 samples, `ms` of rendered audio after the chord starts; the chord
+// is then released and left to die away.
 function listen(page, ms) {
   return page.evaluate(async (wait) => {
     const s = window.__synth;
@@ -29,7 +29,9 @@ function listen(page, ms) {
     an.fftSize = 4096;
     node.connect(an);
     for (const n of [60, 64, 67]) s.noteOn(n, 0.8);
-    await new Promise((r) => setTimeout(r, wait));
+    // Rendered audio, not wall time: a busy machine renders it later than the clock says.
+    const from = s.ctx.currentTime;
+    while (s.ctx.currentTime - from < wait / 1000) await new Promise((r) => setTimeout(r, 5));
     const buf = new Float32Array(an.fftSize);
     an.getFloatTimeDomainData(buf);
     for (const n of [60, 64, 67]) s.noteOff(n);
@@ -55,7 +57,10 @@ test('every factory preset sounds in the preview: a held chord is heard, finite 
     assert.ok(heard.peak < 10, `${FACTORY[i].name}: no runaway, peak ${heard.peak}`);
     if (!(heard.rms > 1e-4)) quiet.push(`${FACTORY[i].name} (${heard.rms})`);
     await page.evaluate(() => window.__synth.noteOff && [60, 64, 67].forEach((n) => window.__synth.noteOff(n)));
-    await page.waitForTimeout(60);
+    await page.evaluate(async () => {      // 60 ms of the release rendered
+      const from = window.__synth.ctx.currentTime;
+      while (window.__synth.ctx.currentTime - from < 0.06) await new Promise((r) => setTimeout(r, 5));
+    });
   }
   assert.deepEqual(quiet, []);
   assert.deepEqual(errors, []);

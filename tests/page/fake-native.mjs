@@ -54,11 +54,16 @@ export async function catalogue() {
 // Runs in the page before any page script. Records every relay value the page sets and every native call;
 // replies come from window.__native.replies (a name missing there replies void; 'never' never replies).
 function installFakeNative(config) {
-  const native = { calls: [], relayValues: [], replies: config.replies, warnings: [] };
+  // pending: the replies and relay updates sent and not yet delivered to the page.
+  const native = { calls: [], relayValues: [], replies: config.replies, warnings: [], pending: 0 };
   window.__native = native;
-  const deliver = (eventId, payload) => setTimeout(() => {
-    window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload));
-  }, 0);
+  const deliver = (eventId, payload) => {
+    native.pending += 1;
+    setTimeout(() => {
+      native.pending -= 1;
+      window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload));
+    }, 0);
+  };
   const relays = new Map();
   for (const [id, r] of Object.entries(config.sliders)) relays.set('__juce__slider' + id, { kind: 'slider', id, ...r });
   for (const [id, r] of Object.entries(config.combos)) relays.set('__juce__comboBox' + id, { kind: 'comboBox', id, ...r });
@@ -199,7 +204,17 @@ export async function clearNativeRecord(page) {
   await page.evaluate(() => { window.__native.calls.length = 0; window.__native.relayValues.length = 0; });
 }
 
-// Lets the page's pending native replies and timers run.
-export async function settle(page, ms = 50) {
-  await page.waitForTimeout(ms);
+// Lets the page's pending native replies run, and what the page does on them: returns when, after a turn
+// of the page's event loop and two of its frames, no reply is on its way (any more). Not for a page whose
+// clock stands still.
+export async function settle(page) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const quiet = await page.evaluate(() => new Promise((resolve) => {
+      const look = () => resolve(!window.__native || window.__native.pending === 0);
+      setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(look)), 0);
+    }));
+    if (quiet) return;
+    if (Date.now() > deadline) throw new Error('native replies still on their way after 20 s');
+  }
 }

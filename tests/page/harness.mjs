@@ -128,6 +128,28 @@ export async function openPage(env, { observe = true, init = null, initArg = und
   return { page, errors, loadFailures };
 }
 
+// How long a test waits for the page to reach a state it expects; only a hang runs into it.
+export const PATIENCE_MS = 15000;
+
+// Reads read() until holds(value) or PATIENCE_MS passes, and gives the last value read, for the test's
+// assertion to judge: for what the page, or its audio thread, reaches some time after the test's action.
+export async function readUntil(page, read, holds) {
+  const end = Date.now() + PATIENCE_MS;
+  for (;;) {
+    const value = await read();
+    if (holds(value) || Date.now() >= end) return value;
+    await nextFrames(page, 1);
+  }
+}
+
+// Frames of the page: after two, the input sent before has been handled and what it changed is drawn.
+export function nextFrames(page, count = 2) {
+  return page.evaluate((n) => new Promise((resolve) => {
+    const step = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(n);
+  }), count);
+}
+
 // Every value the page pushed for one parameter, in order.
 // A number within `tolerance` of `expected`, with a message naming `what`.
 export function near(actual, expected, tolerance, what) {

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, knob, readout, centreOf, dragUp, pushesFor } from './harness.mjs';
 import { openHostedPage, editorRelays } from './fake-native.mjs';
-import { openPresetPage, lastLoad, presetName, settleHistory, dimmed, DEFAULTS, FACTORY } from './preset-page.mjs';
+import { openPresetPage, lastLoad, presetName, settleHistory, stopClock, dimmed, DEFAULTS, FACTORY } from './preset-page.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
@@ -25,7 +25,7 @@ async function wheelNotch(page, id) {
 }
 
 test('a drag is one undo step, three quick wheel notches another; undo and redo walk them, an edit ends redo', async () => {
-  const { page } = await openPresetPage(env);
+  const { page } = await openPresetPage(env, { stillClock: true });
   assert.deepEqual(await dimmed(page), { undo: true, redo: true });
   await dragUp(page, knob(page, 'glide'), 60, 12);
   await settleHistory(page);
@@ -65,7 +65,7 @@ test('a drag is one undo step, three quick wheel notches another; undo and redo 
 });
 
 test('after 60 entries each new one drops the oldest, and undo stops at the oldest kept', async () => {
-  const { page } = await openPresetPage(env);
+  const { page } = await openPresetPage(env, { stillClock: true });
   const { x, y } = await centreOf(knob(page, 'glide'));
   await page.mouse.move(x, y);
   for (let i = 0; i < 65; i += 1) {
@@ -82,7 +82,7 @@ test('after 60 entries each new one drops the oldest, and undo stops at the olde
 });
 
 test('loading a preset removes every cable; undo brings back the parameters but not the cables', async () => {
-  const { page } = await openPresetPage(env);
+  const { page } = await openPresetPage(env, { stillClock: true });
   await jack(page, 'LFO1_OUT').click();
   await jack(page, 'LPF_IN').click();
   await page.locator('[data-group="voiceMode"] button[data-value="poly"]').click();
@@ -99,7 +99,7 @@ test('loading a preset removes every cable; undo brings back the parameters but 
 });
 
 test('A/B: B starts as a copy of A; A brings back its parameters, preset and cables; the slot in use does nothing', async () => {
-  const { page } = await openPresetPage(env);
+  const { page } = await openPresetPage(env, { stillClock: true });
   const slots = () => page.evaluate(() => ({
     a: [document.getElementById('abSlotA').classList.contains('on'), document.getElementById('abSlotA').title],
     b: [document.getElementById('abSlotB').classList.contains('on'), document.getElementById('abSlotB').title],
@@ -156,7 +156,7 @@ test('hosted, the values read from the engine at load are what the first undo re
   for (const [id, r] of Object.entries(relays.combos)) engine[id] = r.index;
   for (const [id, r] of Object.entries(relays.toggles)) engine[id] = r.value;
   Object.assign(engine, { filterCutoff: 632, voiceMode: 0 });
-  const { page } = await openHostedPage(env, { replies: { getAllParams: engine } });
+  const { page } = await openHostedPage(env, { replies: { getAllParams: engine }, prepare: stopClock });
   await page.waitForFunction(() => document.querySelector('.knob[data-param="filterCutoff"] + .knob-readout-wrap .knob-readout').textContent === '632 Hz');
   assert.deepEqual(await dimmed(page), { undo: true, redo: true });
   await wheelNotch(page, 'filterCutoff');

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, knob, readout, knobInput, near, atZoom,
+  startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, knob, readout, knobInput, near, atZoom, nextFrames,
 } from './harness.mjs';
 
 let env;
@@ -257,7 +257,7 @@ test('a wheel notch at the end of the range or sideways without Shift changes no
   await page.mouse.wheel(0, -100);
   await page.mouse.wheel(0, -100);
   await page.mouse.wheel(100, 0);
-  await page.waitForTimeout(100);
+  await nextFrames(page);
   assert.deepEqual(await pushesFor(page, 'filterCutoff'), []);
   assert.equal(await page.evaluate(() => window.scrollY), before);
   await page.close();

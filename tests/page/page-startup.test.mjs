@@ -37,7 +37,7 @@ test('a hosted page shows the engine\'s values and cables after load and writes 
   const { page, errors, consoleErrors } = await openHostedPage(env, {
     replies: { getAllParams: snapshot, getPatchConnections: ENGINE_CABLES, isStandalone: true },
   });
-  await settle(page, 150);
+  await settle(page);
 
   // The controls show the host's values.
   assert.equal(await readout(page, 'filterCutoff').textContent(), '632 Hz');
@@ -165,7 +165,7 @@ const REJECTING_BRIDGE = `
 
 test('rejected native calls are ignored: the page starts, the Panic button works, and no key handler is bound', async () => {
   const { page, errors, consoleErrors } = await openPageWithBridge(env, REJECTING_BRIDGE);
-  await settle(page, 100);
+  await settle(page);
   await page.locator('#vantPanicButton').click();
   await page.locator('.jack[data-jack="OSC1"]').click();
   await page.locator('.jack[data-jack="PITCH1"]').click();
@@ -173,7 +173,7 @@ test('rejected native calls are ignored: the page starts, the Panic button works
   await page.keyboard.press('z');
   const { x, y } = await centreOf(page.locator('.wkey[data-note="60"]'));
   await page.mouse.click(x, y);
-  await settle(page, 100);
+  await settle(page);
   // Only the on-screen key reached the native side; the computer key is bound to nothing.
   assert.deepEqual(await page.evaluate(() => window.__calls.map(([n, a]) => [n, a[0]])), [['noteOn', 60]]);
   assert.equal(await page.locator('#version').textContent(), 'v0.1.29');

@@ -2,7 +2,7 @@
 // fit its window steps down (never up, and never remembered), and storage that fails never breaks the page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage } from './harness.mjs';
+import { startBrowser, openPage, nextFrames } from './harness.mjs';
 
 let env;
 before(async () => { env = await startBrowser(); });
@@ -83,7 +83,9 @@ test('a window that shrinks steps the zoom down; growing again never steps it up
   await page.waitForFunction(() => document.getElementById('zoomSelect').value === '80');
   assert.deepEqual(await zoomOf(page), level(80));
   await page.setViewportSize(LARGE);
-  await page.waitForTimeout(400);
+  // The page has seen the new size (its fit runs on the resize event) and drawn a frame after it.
+  await page.waitForFunction(({ width, height }) => window.innerWidth === width && window.innerHeight === height, LARGE);
+  await nextFrames(page);
   assert.deepEqual(await zoomOf(page), level(80));
   assert.equal(await storedChoice(page), '100');
   await page.close();

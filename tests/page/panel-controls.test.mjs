@@ -2,7 +2,7 @@
 // each writes the store in the page value form and reaches the native side through the bridge seam.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, mapTravel, knob, near, atZoom } from './harness.mjs';
+import { startBrowser, openPage, lastPush, pushesFor, centreOf, dragUp, mapTravel, knob, near, atZoom, nextFrames } from './harness.mjs';
 import { GROUPS } from './panel-tables.mjs';
 
 let env;
@@ -51,7 +51,7 @@ test('the pitch wheel springs back to centre on release and ignores the mouse wh
   assert.equal(await pos(page, 'pitchWheel'), '50%');
   const sent = (await pushesFor(page, 'pitchWheel')).length;
   await page.mouse.wheel(0, -100);
-  await page.waitForTimeout(50);
+  await nextFrames(page);
   assert.equal((await pushesFor(page, 'pitchWheel')).length, sent);
 
   await dragUp(page, mod, 70);

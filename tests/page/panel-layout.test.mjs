@@ -481,7 +481,11 @@ test('slot B turns every accent blue and changes nothing else; panels fall back 
   });
   const a = await look();
   await page.evaluate(() => document.documentElement.classList.add('slot-b'));
-  await page.waitForTimeout(300);   // let the buttons' colour transition finish
+  // Let the buttons' colour transitions finish (they start with the style that the class change brings).
+  await page.evaluate(() => {
+    getComputedStyle(document.body).color;
+    return Promise.all(document.getAnimations().map((a) => a.finished));
+  });
   const b = await look();
   assert.deepEqual([a.tokens['--accent'], a.tokens['--accent-deep']], ['#B5E3D0', '#6fa08d']);
   assert.deepEqual([b.tokens['--accent'], b.tokens['--accent-deep']], ['#B5D4E3', '#6F90A0']);

@@ -90,6 +90,24 @@ test('the list closes on the name button, a click outside, Escape and a chosen r
   await page.close();
 });
 
+test('a click outside closes the list at any moment after it opened, even in the same turn; the opening click does not', async () => {
+  const { page } = await openPresetPage(env);
+  const states = await page.evaluate(() => {
+    const open = () => document.getElementById('presetListOverlay') !== null;
+    const outside = document.getElementById('presetBar').parentElement;
+    document.getElementById('presetName').click();
+    const afterOpening = open();
+    outside.click();   // before any timer or frame of the page has run
+    return [afterOpening, open()];
+  });
+  assert.deepEqual(states, [true, false]);
+  // The same with real input, the outside click sent as soon as the opening one is handled.
+  await openList(page);
+  await page.mouse.click(5, 600);
+  assert.equal(await listOpen(page), false);
+  await page.close();
+});
+
 test('saving: trimmed name appended under Overig and stored; Escape, an empty name and a second Save press', async () => {
   const { page } = await openPresetPage(env);
   await page.locator('#presetNext').click();   // Fuzz Bass

@@ -19,10 +19,16 @@ function recordLoads(stored) {
   }
 }
 
-// `stored`: the text under the storage key at the first load, or null for none.
-export async function openPresetPage(env, { stored = null } = {}) {
-  const opened = await openPage(env, { init: recordLoads, initArg: stored });
+// `stored`: the text under the storage key at the first load, or null for none. With stillClock the
+// page's time stands still from before the load until the test moves it (settleHistory).
+export async function openPresetPage(env, { stored = null, stillClock = false } = {}) {
+  const opened = await openPage(env, { init: recordLoads, initArg: stored, prepare: stillClock ? stopClock : null });
   return opened;
+}
+
+export async function stopClock(page) {
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
 }
 
 export async function reload(page) {
@@ -52,8 +58,9 @@ export async function storedList(page) {
   return page.evaluate((key) => JSON.parse(localStorage.getItem(key)), STORAGE_KEY);
 }
 
-// One history entry's worth of waiting: longer than the 150 ms debounce.
-export const settleHistory = (page) => page.waitForTimeout(220);
+// One history entry's worth of the page's time, on a page whose clock stands still: past the 150 ms
+// debounce, so the pending entry is taken, and the edits before this call count as one burst.
+export const settleHistory = (page) => page.clock.runFor(220);
 
 export async function dimmed(page) {
   return page.evaluate(() => ({

@@ -4,7 +4,7 @@
 // reaching the chain's nodes in a live audio context.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, readout } from './harness.mjs';
+import { startBrowser, openPage, readout, readUntil } from './harness.mjs';
 
 let env;
 before(async () => { env = await startBrowser({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] }); });
@@ -540,12 +540,15 @@ test('each effect control reaches its nodes in the chain', async () => {
   const { page, errors } = await openBuilt();
   for (const [what, act, read, expected] of CONTROL_CASES) {
     await act(page);
-    await page.waitForTimeout(250);   // past the smoothing (10 ms, the freeze 20 ms)
-    const got = await page.evaluate(`(${read.toString()})(window.__synthEffects.nodes)`);
+    // Past the smoothing (10 ms, the freeze 20 ms): the page reads a node's value as the audio thread set it.
+    const matches = (g, i) => (typeof expected[i] === 'number'
+      ? Math.abs(g - expected[i]) < 1e-3 * Math.max(1, Math.abs(expected[i])) : g === expected[i]);
+    const got = await readUntil(page, () => page.evaluate(`(${read.toString()})(window.__synthEffects.nodes)`),
+      (values) => values.length === expected.length && values.every(matches));
     assert.equal(got.length, expected.length, what);
     got.forEach((g, i) => {
       if (typeof expected[i] === 'number') {
-        assert.ok(Math.abs(g - expected[i]) < 1e-3 * Math.max(1, Math.abs(expected[i])), `${what}: ${g}, expected ${expected[i]}`);
+        assert.ok(matches(g, i), `${what}: ${g}, expected ${expected[i]}`);
       } else {
         assert.equal(g, expected[i], what);
       }
@@ -592,20 +595,24 @@ test('graph handles move the chain, and rewiring the chain redraws its graph', a
     await page.mouse.down();
     await page.mouse.move(x + dx, y + dy, { steps: 6 });
     await page.mouse.up();
-    await page.waitForTimeout(250);
   };
-  const nodeValues = (read) => page.evaluate(`(${read.toString()})(window.__synthEffects.nodes, window.__synth.params)`);
+  // The node values once they have reached the parameters' (the audio thread sets them after the smoothing).
+  const nodeValues = (read, reached) => readUntil(page,
+    () => page.evaluate(`(${read.toString()})(window.__synthEffects.nodes, window.__synth.params)`), reached);
 
   await drag('#eqGraph .band-1', 40, -40);
+  const eqReached = ([g, wg, f, wf]) => Math.abs(g - wg) < 1e-3 && Math.abs(f - wf) < 1e-2 * wf;
   const [gain, wantGain, freq, wantFreq] = await nodeValues((n, p) =>
-    [n.eqLowMidFilter.gain.value, p.eqLowMidGain, n.eqLowMidFilter.frequency.value, p.eqLowMidFreq]);
+    [n.eqLowMidFilter.gain.value, p.eqLowMidGain, n.eqLowMidFilter.frequency.value, p.eqLowMidFreq], eqReached);
   assert.ok(wantGain > 1, `the drag raised the band (${wantGain} dB)`);
   assert.ok(Math.abs(gain - wantGain) < 1e-3 && Math.abs(freq - wantFreq) < 1e-2 * wantFreq, `node ${gain} dB at ${freq} Hz`);
 
   await clickSwitch(page, 'distFilterOn');
   await drag('#distFilterGraph .dist-filter-node', -60, -30);
-  const [q, res, f, wantF] = await nodeValues((n, p) => [n.distFilter.Q.value, p.distFilterRes, n.distFilter.frequency.value, p.distFilterFreq]);
-  const wantQ = 20 * Math.log10(0.5 + Math.min(10, Math.max(0, res)) / 10 * 9.5);
+  const qFor = (res) => 20 * Math.log10(0.5 + Math.min(10, Math.max(0, res)) / 10 * 9.5);
+  const [q, res, f, wantF] = await nodeValues((n, p) => [n.distFilter.Q.value, p.distFilterRes, n.distFilter.frequency.value, p.distFilterFreq],
+    ([gq, r, gf, wf]) => Math.abs(gq - qFor(r)) < 1e-3 && Math.abs(gf - wf) < 1e-2 * wf);
+  const wantQ = qFor(res);
   assert.ok(res > 0 && Math.abs(q - wantQ) < 1e-3, `pre-filter Q ${q} dB for resonance ${res}`);
   assert.ok(Math.abs(f - wantF) < 1e-2 * wantF, `pre-filter at ${f} Hz`);
 

@@ -3,7 +3,7 @@
 // to the output, and a page whose audio context cannot be made still works.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage, dragUp, knob, readout, pushesFor, lastPush, centreOf, near } from './harness.mjs';
+import { startBrowser, openPage, dragUp, knob, readout, pushesFor, lastPush, centreOf, near, readUntil, PATIENCE_MS } from './harness.mjs';
 
 let env;
 // Audio in a page that starts without a real user gesture (the tests call the note functions directly).
@@ -36,22 +36,49 @@ const PROBE = (opts) => {
 const open = (opts = {}) => openPage(env, { observe: opts.hosted !== false, init: PROBE, initArg: opts });
 
 const midiToFreq = (n) => 440 * Math.pow(2, (n - 69) / 12);
-const wait = (page, ms) => page.waitForTimeout(ms);
 
-// RMS over 4096 samples of a node's output: 'out' is the node feeding the output, a number a voice's amplifier.
-function rms(page, which) {
-  return page.evaluate(async (w) => {
+// RMS over 4096 samples of a node's output: 'out' is the node feeding the output, a number a voice's
+// amplifier. The samples are those the audio thread rendered after the measurement began, however slowly
+// it runs. With until ({ below } or { above }) it measures again until the level holds or PATIENCE_MS
+// passes, and gives the last level: a change the page made reaches the audio thread when that gets to it.
+function rms(page, which, until = {}) {
+  return page.evaluate(async ([w, bound, patience]) => {
     const s = window.__synth;
     const node = w === 'out' ? window.__destFeeds[0] : s.voices[w].ampGain;
     const an = s.ctx.createAnalyser();
     an.fftSize = 4096;
     node.connect(an);
-    await new Promise((r) => setTimeout(r, 150));
+    const span = an.fftSize / s.ctx.sampleRate + 0.01;
+    const end = performance.now() + patience;
     const buf = new Float32Array(an.fftSize);
-    an.getFloatTimeDomainData(buf);
+    let level;
+    for (;;) {
+      const from = s.ctx.currentTime;
+      // A suspended context renders nothing: what the analyser holds is all there is.
+      while (s.ctx.state === 'running' && s.ctx.currentTime - from < span && performance.now() < end) {
+        await new Promise((r) => setTimeout(r, 10));
+      }
+      an.getFloatTimeDomainData(buf);
+      level = Math.sqrt(buf.reduce((a, v) => a + v * v, 0) / buf.length);
+      const holds = (bound.below === undefined || level < bound.below) && (bound.above === undefined || level > bound.above);
+      if (holds || performance.now() >= end || s.ctx.state !== 'running') break;
+    }
     node.disconnect(an);
-    return Math.sqrt(buf.reduce((a, v) => a + v * v, 0) / buf.length);
-  }, which);
+    return level;
+  }, [which, until, PATIENCE_MS]);
+}
+
+// The page sees a node's parameter as the audio thread last set it, which trails the page's change: the
+// tests read it with readUntil.
+const within = (expected, tolerance) => (value) => Math.abs(value - expected) <= tolerance;
+
+// Waits until the audio thread has rendered that many seconds from now.
+function audioTimePasses(page, seconds) {
+  return page.evaluate(async (sec) => {
+    const ctx = window.__synth.ctx;
+    const from = ctx.currentTime;
+    while (ctx.currentTime - from < sec) await new Promise((r) => setTimeout(r, 10));
+  }, seconds);
 }
 
 const powerIsOn = (page) => page.locator('#btnPower').evaluate((b) => b.classList.contains('on'));
@@ -61,6 +88,9 @@ const play = (page, note) => page.evaluate((n) => window.__synth.noteOn(n, 0.9),
 const release = (page, note) => page.evaluate((n) => window.__synth.noteOff(n), note);
 const unitFreq = (page, voice, osc = 1, unit = 0) => page.evaluate(([v, o, u]) =>
   window.__synth.voices[v][`osc${o}Units`][u].osc.frequency.value, [voice, osc, unit]);
+// A unit's frequency once it has reached the expected one (or the last read, when it never does).
+const unitFreqNear = (page, expected, tolerance, voice, osc = 1, unit = 0) =>
+  readUntil(page, () => unitFreq(page, voice, osc, unit), within(expected, tolerance));
 
 async function typeInto(page, id, text, scope = '') {
   await (scope ? page.locator(`${scope} .knob[data-param="${id}"] + .knob-readout-wrap .knob-readout`) : readout(page, id)).click();
@@ -85,21 +115,21 @@ test('a knob builds the graph with the power off; a key turns it on and the outp
   assert.equal(await page.evaluate(() => typeof window.__synth), 'object');
   assert.equal(await powerIsOn(page), false);
   assert.equal(await page.evaluate(() => window.__destFeeds.length), 1, 'one node feeds the output');
-  assert.ok(await rms(page, 'out') < 1e-4, 'silent before a note');
+  assert.ok(await rms(page, 'out', { below: 1e-4 }) < 1e-4, 'silent before a note');
 
   await holdKey(page, 60);
   assert.equal(await powerIsOn(page), true, 'a key turns the power on');
-  const playing = await rms(page, 'out');
+  const playing = await rms(page, 'out', { above: 0.05 });
   assert.ok(playing > 0.05, `output while held: ${playing}`);
-  near(await unitFreq(page, 0), midiToFreq(60), 0.01, 'voice 0 plays the key');
+  near(await unitFreqNear(page, midiToFreq(60), 0.01, 0), midiToFreq(60), 0.01, 'voice 0 plays the key');
   await page.mouse.up();
-  await wait(page, 900);   // default release: 0.59 s, then a hard 0
-  assert.ok(await rms(page, 'out') < 1e-4, 'silent after the release');
+  // default release: 0.59 s, then a hard 0
+  assert.ok(await rms(page, 'out', { below: 1e-4 }) < 1e-4, 'silent after the release');
 
   // The master gain is the node that feeds the output.
   await typeInto(page, 'masterVolume', '-12');
-  await wait(page, 120);
-  near(await page.evaluate(() => window.__destFeeds[0].gain.value), Math.pow(10, -12 / 20), 1e-3, 'master gain');
+  const masterGain = await readUntil(page, () => page.evaluate(() => window.__destFeeds[0].gain.value), within(Math.pow(10, -12 / 20), 1e-3));
+  near(masterGain, Math.pow(10, -12 / 20), 1e-3, 'master gain');
 
   // The power button suspends and resumes the context; a key while off turns it back on.
   await page.locator('#btnPower').click();
@@ -115,7 +145,7 @@ test('a knob builds the graph with the power off; a key turns it on and the outp
 test('hosted, a key sends the note natively and plays a voice that is never connected to the output', async () => {
   const { page, errors } = await open({ notes: true });
   await holdKey(page, 67);
-  assert.ok(await rms(page, 0) > 0.05, 'the silent preview voice runs');
+  assert.ok(await rms(page, 0, { above: 0.05 }) > 0.05, 'the silent preview voice runs');
   await page.mouse.up();
   await dragUp(page, knob(page, 'filterCutoff'), -20);
   await page.locator('#btnPower').click();
@@ -141,9 +171,8 @@ test('poly spreads notes over the voices, steals voice 0 when all are held and r
   assert.deepEqual(await voiceStates(page), [null, 61, 62, 63, 64, 65, 66, 67]);
   await play(page, 70);
   assert.deepEqual(await voiceStates(page), [70, 61, 62, 63, 64, 65, 66, 67], 'a released voice is free again');
-  await wait(page, 30);
-  near(await unitFreq(page, 0), midiToFreq(70), 0.01, 'voice 0 pitch');
-  near(await unitFreq(page, 7), midiToFreq(67), 0.01, 'voice 7 pitch');
+  near(await unitFreqNear(page, midiToFreq(70), 0.01, 0), midiToFreq(70), 0.01, 'voice 0 pitch');
+  near(await unitFreqNear(page, midiToFreq(67), 0.01, 7), midiToFreq(67), 0.01, 'voice 7 pitch');
   for (const n of [61, 62, 63, 64, 65, 66, 67, 68, 70]) await release(page, n);
   assert.deepEqual(await voiceStates(page), Array(8).fill(null));
 
@@ -161,9 +190,9 @@ test('unison stacks six detuned voices that follow the last held note', async ()
   await page.locator('#btnPower').click();
   await clickGroup(page, 'voiceMode', 'unison');
   const stackAt = async (note) => {
-    await wait(page, 30);
     for (let i = 0; i < 6; i++) {
-      near(await unitFreq(page, i), midiToFreq(note) * Math.pow(2, (i - 2.5) * 6 / 1200), 0.01, `voice ${i} on ${note}`);
+      const expected = midiToFreq(note) * Math.pow(2, (i - 2.5) * 6 / 1200);
+      near(await unitFreqNear(page, expected, 0.01, i), expected, 0.01, `voice ${i} on ${note}`);
     }
   };
   await play(page, 60);
@@ -184,15 +213,12 @@ test('mono plays voice 0 alone and glides legato between held notes', async () =
   await page.locator('#btnPower').click();
   await typeInto(page, 'glide', '1500');   // 1.5 s
   await play(page, 48);
-  await wait(page, 30);
-  near(await unitFreq(page, 0), midiToFreq(48), 0.01, 'the first note does not glide');
+  near(await unitFreqNear(page, midiToFreq(48), 0.01, 0), midiToFreq(48), 0.01, 'the first note does not glide');
   await play(page, 60);
-  await wait(page, 400);
-  const mid = await unitFreq(page, 0);
+  const mid = await readUntil(page, () => unitFreq(page, 0), (f) => f > midiToFreq(48) + 1);
   assert.ok(mid > midiToFreq(48) + 1 && mid < midiToFreq(60) - 1, `gliding: ${mid}`);
   assert.deepEqual(await voiceStates(page), [60, null, null, null, null, null, null, null]);
-  await wait(page, 1300);
-  near(await unitFreq(page, 0), midiToFreq(60), 0.01, 'arrived');
+  near(await unitFreqNear(page, midiToFreq(60), 0.01, 0), midiToFreq(60), 0.01, 'arrived');
   await release(page, 60);
   assert.deepEqual(await voiceStates(page), [48, null, null, null, null, null, null, null], 'back to the held note');
   await release(page, 48);
@@ -213,9 +239,12 @@ test('switching the power off ends the held preview notes, so none holds the voi
   await page.close();
 });
 
-// The notes voice 0 plays while the arpeggiator runs, one entry per change.
-function arpSteps(page, ms) {
-  return page.evaluate((duration) => new Promise((resolve) => {
+// The notes voice 0 plays while the arpeggiator runs, one entry per change, and the samples without a
+// note (gaps), watched for at least want.ms until want.steps entries are seen (a busy page steps later),
+// or PATIENCE_MS passes.
+function arpSteps(page, want) {
+  return page.evaluate(([{ steps = 0, ms = 0 }, patience]) => new Promise((resolve) => {
+    const start = performance.now();
     const v0 = window.__synth.voices[0];
     const seen = [];
     let gaps = 0;
@@ -224,9 +253,13 @@ function arpSteps(page, ms) {
       if (n === null) { if (seen.length > 0) gaps++; }
       else if (seen[seen.length - 1] !== n) seen.push(n);
       if (window.__synth.voices.slice(1).some((v) => v.inUse)) seen.push('other voice');
+      const now = performance.now();
+      if ((seen.length >= steps && now - start >= ms) || now - start >= patience) {
+        clearInterval(t);
+        resolve({ seen, gaps });
+      }
     }, 4);
-    setTimeout(() => { clearInterval(t); resolve({ seen, gaps }); }, duration);
-  }), ms);
+  }), [want, PATIENCE_MS]);
 }
 
 function isWindowOfCycle(seen, cycle) {
@@ -248,7 +281,7 @@ test('the arpeggiator steps through the held notes on voice 0 in each mode', asy
     await clickGroup(page, 'arpMode', mode);
     await clickGroup(page, 'arpOctaves', String(octaves));
     await page.evaluate(() => [64, 60, 67].forEach((n) => window.__synth.noteOn(n, 0.9)));
-    const { seen, gaps } = await arpSteps(page, 1300);   // about ten steps at 8 per second
+    const { seen, gaps } = await arpSteps(page, { steps: 7 });   // under a second at 8 steps per second
     assert.ok(seen.length >= 7, `${mode}: ${seen}`);
     assert.ok(isWindowOfCycle(seen, cycle), `${mode} x${octaves}: ${seen}`);
     assert.equal(gaps, 0, 'a full gate ties the steps');
@@ -260,12 +293,12 @@ test('the arpeggiator steps through the held notes on voice 0 in each mode', asy
   await clickGroup(page, 'arpOctaves', '1');
   await typeInto(page, 'arpGate', '50');
   await play(page, 62);
-  const gated = await arpSteps(page, 800);
+  const gated = await arpSteps(page, { ms: 800 });
   assert.deepEqual(gated.seen, [62]);
   assert.ok(gated.gaps > 10, `released between steps: ${gated.gaps} samples`);
   await clickSwitch(page, 'arpOn');
-  await wait(page, 300);
-  assert.deepEqual(await voiceStates(page), Array(8).fill(null));
+  const idle = await readUntil(page, () => voiceStates(page), (states) => states.every((n) => n === null));
+  assert.deepEqual(idle, Array(8).fill(null));
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -304,16 +337,11 @@ test('each voice-side parameter reaches the nodes of every voice', async () => {
   for (const [what, set, read, expected] of PARAM_CASES) {
     await set(page);
     // Continuous changes settle with a 10 ms time constant; the value the page reads of a node's parameter trails
-    // the audio thread node by node (under load by more than the wait), so read again until settled.
-    let got;
-    for (let tries = 0; tries < 40; tries++) {
-      await wait(page, tries === 0 ? 120 : 50);
-      got = await page.evaluate((src) => {
-        const read = eval(src);   // eslint-disable-line no-eval
-        return window.__synth.voices.map((v) => read(v));
-      }, read.toString());
-      if (settled(got, expected)) break;
-    }
+    // the audio thread node by node, so read again until settled.
+    const got = await readUntil(page, () => page.evaluate((src) => {
+      const read = eval(src);   // eslint-disable-line no-eval
+      return window.__synth.voices.map((v) => read(v));
+    }, read.toString()), (values) => settled(values, expected));
     got.forEach((values, i) => values.forEach((value, j) => {
       if (typeof expected[j] === 'number') near(value, expected[j], tolerance(expected[j]), `${what}, voice ${i}`);
       else assert.equal(value, expected[j], `${what}, voice ${i}`);
@@ -334,20 +362,19 @@ test('pitch parameters retune a held note, and the filter switch takes the filte
   ];
   for (const [what, set, ratio] of retunes) {
     await set(page);
-    await wait(page, 30);
-    near(await unitFreq(page, 0), 220 * ratio, 0.01, what);
+    near(await unitFreqNear(page, 220 * ratio, 0.01, 0), 220 * ratio, 0.01, what);
   }
   // Sync snaps oscillator 2 to a whole multiple of oscillator 1 (here 1 x, oscillator 2 being lower).
   await clickSwitch(page, 'osc2Sync');
-  await wait(page, 30);
-  near(await unitFreq(page, 0, 2), await unitFreq(page, 0, 1), 0.01, 'osc2Sync');
+  const osc1 = await unitFreq(page, 0, 1);
+  near(await unitFreqNear(page, osc1, 0.01, 0, 2), osc1, 0.01, 'osc2Sync');
 
   // A 20 Hz low-pass all but silences the voice; switching the filter off lets it through.
   await typeInto(page, 'filterCutoff', '20');
-  await wait(page, 200);
+  await readUntil(page, () => page.evaluate(() => window.__synth.voices[0].filterNode.frequency.value), within(20, 0.5));
   const filtered = await rms(page, 0);
   await clickSwitch(page, 'filterOn');
-  const open_ = await rms(page, 0);
+  const open_ = await rms(page, 0, { above: Math.max(0.1, filtered * 10) });
   assert.ok(open_ > 0.1 && filtered < open_ / 10, `filtered ${filtered}, bypassed ${open_}`);
   await page.close();
 });
@@ -357,14 +384,14 @@ test('a cable from NOISE to MIX adds the shared noise to a voice; removing it ta
   await page.locator('#btnPower').click();
   await clickSwitch(page, 'osc1On');   // nothing else in the mix
   await play(page, 60);
-  assert.ok(await rms(page, 0) < 1e-4, 'silent mix');
+  assert.ok(await rms(page, 0, { below: 1e-4 }) < 1e-4, 'silent mix');
   const jack = (name) => page.locator(`.jack[data-jack="${name}"]`);
   await jack('NOISE').click();
   await jack('MIX_IN').click();
-  const patched = await rms(page, 0);
+  const patched = await rms(page, 0, { above: 0.01 });
   assert.ok(patched > 0.01, `noise through the cable: ${patched}`);
   await jack('MIX_IN').click();
-  assert.ok(await rms(page, 0) < 1e-4, 'cable removed');
+  assert.ok(await rms(page, 0, { below: 1e-4 }) < 1e-4, 'cable removed');
   await page.close();
 });
 
@@ -378,13 +405,14 @@ test('a random-shape LFO holds stepped values that reach a voice through its cab
   await page.locator('.jack[data-jack="LFO1_OUT"]').click();
   await page.locator('.jack[data-jack="MIX_IN"]').click();
   await play(page, 60);
-  await wait(page, 1200);                 // the envelope settles on its sustain
+  await audioTimePasses(page, 1.2);       // the envelope settles on its sustain
   const levels = await page.evaluate(async () => {
     const s = window.__synth;
     const an = s.ctx.createAnalyser();
     an.fftSize = 16384;
     s.voices[0].ampGain.connect(an);
-    await new Promise((r) => setTimeout(r, 500));
+    const from = s.ctx.currentTime;       // a buffer's worth rendered after the connection
+    while (s.ctx.currentTime - from < an.fftSize / s.ctx.sampleRate + 0.01) await new Promise((r) => setTimeout(r, 10));
     const buf = new Float32Array(an.fftSize);
     an.getFloatTimeDomainData(buf);
     const runs = [];

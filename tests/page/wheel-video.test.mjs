@@ -2,7 +2,7 @@
 // reports a media error: the page then fetches the file like any other and plays it from its bytes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, openPage } from './harness.mjs';
+import { startBrowser, openPage, nextFrames } from './harness.mjs';
 import { openHostedPage } from './fake-native.mjs';
 
 let env;
@@ -80,7 +80,7 @@ test('a video whose file cannot be fetched either leaves the dark screen and no 
     prepare: (p) => p.route('**/img/raster.mp4', (route) => route.fulfill({ status: 404 })),
   });
   await page.waitForFunction(() => !!document.querySelector('video.wheel-raster').error);
-  await page.waitForTimeout(300);
+  await nextFrames(page);   // what the page does on the error has run
   const state = await videoState(page);
   assert.match(state.src, /\/img\/raster\.mp4$/);
   assert.deepEqual(errors, []);

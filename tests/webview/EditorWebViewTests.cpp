@@ -51,7 +51,8 @@ TEST_F (EditorInWebView, PageLoadsFromTheResourceProviderWithEveryRelayAndFuncti
                "getAllParams,getPatchConnections,getViewState,giveFocusToHost,isStandalone,noteOff,noteOn,"
                "panic,patchClear,patchConnect,patchDisconnect,setUpdateCheck");
 
-    std::this_thread::sleep_for (1500ms); // let the page's pictures settle before the screenshot
+    // The page's pictures and faces are in before the screenshot.
+    EXPECT_TRUE (waitFor ("document.fonts.status === 'loaded' && [...document.images].every (i => i.complete)"));
     screenshot ("editor-webview.png");
 }
 
@@ -190,17 +191,18 @@ TEST_F (EditorInWebView, GiveFocusToHostHandsTheXFocusToTheHostsWindow)
     waitForPage();
 
     onMessageThread ([&] { editor->grabKeyboardFocus(); });
-    std::this_thread::sleep_for (300ms);
+    EXPECT_TRUE (eventually ([this] { return hostWindow->focusedWindow() != hostWindow->id(); }))
+        << "the editor did not take the X focus from the host's window";
     hostWindow->takeFocusArrival();
 
-    EXPECT_NE (hostWindow->focusedWindow(), hostWindow->id());
-
     EXPECT_TRUE (callNative ("giveFocusToHost").isVoid());
-    std::this_thread::sleep_for (100ms);
-    EXPECT_TRUE (hostWindow->takeFocusArrival());
+    EXPECT_TRUE (eventually ([this] { return hostWindow->takeFocusArrival(); }));
 
-    // It stays there: the web view's own reaction to losing the focus must not win it back.
-    std::this_thread::sleep_for (500ms);
+    // It stays there: the web view's own reaction to losing the focus must not win it back. That reaction
+    // comes once the page has seen the loss; a turn of the page and of the message thread lets it act.
+    EXPECT_TRUE (waitFor ("! document.hasFocus()", 10s));
+    evaluate ("true");
+    onMessageThread ([] {});
     EXPECT_EQ (hostWindow->focusedWindow(), hostWindow->id());
 
     // The editor's own focus is given away first, whatever the window system does next.

@@ -22,6 +22,10 @@ namespace
 {
     using namespace std::chrono_literals;
 
+    // How long a wait for the page, the pointer or the processor may take: each returns as soon as what it
+    // waits for holds, so only a hang runs into this, however busy the machine.
+    constexpr auto kPatience = 20s;
+
     // The page's start-up has built the bridge, the Panic button and the whole keyboard.
     constexpr const char* kPageReady = "!!window.__vantBridge && !!document.getElementById ('vantPanicButton')"
                                        " && document.querySelectorAll ('#keyboard .wkey').length === 33";
@@ -63,19 +67,6 @@ namespace
         explicit ScopedUpdateOffer (const juce::String& version) { updateService->answerAlways (HttpAnswer::version (version)); }
         ~ScopedUpdateOffer() { updateService->setHandler (nullptr); }
     };
-
-    // The page's calls reach the processor asynchronously: poll the processor until the condition holds.
-    bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for (20ms);
-        }
-        return true;
-    }
 
     double spectralCentroid (const std::vector<float>& samples)
     {
@@ -140,6 +131,26 @@ namespace
             waitUntilReady();
         }
 
+        // The editor at 1600 x 1200, where the page fits itself at 80 %, whatever the screen: for the tests
+        // whose pointer positions and zoom levels are written for that size.
+        void openPageAt1600x1200()
+        {
+            editorSize = juce::Point<int> (1600, 1200);
+            openPage();
+        }
+
+        // Whether the real pointer can reach every point of the editor: the screen holds all of it.
+        bool screenHoldsTheEditor()
+        {
+            bool holds = false;
+            onMessageThread ([&]
+            {
+                if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                    holds = display->totalArea.contains (editor->getScreenBounds());
+            });
+            return holds;
+        }
+
         // As a host restores a session: the state block reaches the processor before its editor opens.
         void openPageOnState (const juce::MemoryBlock& state)
         {
@@ -158,9 +169,12 @@ namespace
         {
             ASSERT_NO_FATAL_FAILURE (waitForPage());
             ASSERT_TRUE (waitFor (kPageReady)) << "the page's start-up did not finish";
-            // The start-up writes the engine's values back once when its snapshot arrives; let that land
-            // before a test's own input, which it would otherwise undo.
-            std::this_thread::sleep_for (500ms);
+            // The start-up writes the engine's values back once when its snapshot arrives; that must land
+            // before a test's own input, which it would otherwise undo. The page asked for the snapshot
+            // before: once the same question asked now is answered, the page has had its answer and sent
+            // its values, and a turn of the message thread takes them in.
+            callNative ("getAllParams");
+            onMessageThread ([] {});
         }
 
         float value (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
@@ -231,7 +245,7 @@ namespace
         bool pointAt (const juce::String& selector, double heightShare = 0.5)
         {
             return moveTo (selector, 0.5, heightShare)
-                && waitFor ("document.querySelector (" + jsString (selector) + ").matches (':hover')", 3s);
+                && waitFor ("document.querySelector (" + jsString (selector) + ").matches (':hover')", kPatience);
         }
 
         // Picks a level in the page's zoom select, as a user does.
@@ -277,7 +291,7 @@ namespace
 
         bool choosePresetFromList (const juce::String& name)
         {
-            if (! click ("#presetName") || ! waitFor ("document.querySelectorAll ('#presetListOverlay .preset-item').length > 0", 5s))
+            if (! click ("#presetName") || ! waitFor ("document.querySelectorAll ('#presetListOverlay .preset-item').length > 0", kPatience))
                 return false;
             return run ("const row = [...document.querySelectorAll ('#presetListOverlay .preset-item')]"
                         ".find (r => r.textContent === " + jsString (name) + "); if (! row) return false; row.click(); return true;");
@@ -287,7 +301,7 @@ namespace
 
 TEST_F (HostedPage, OnScreenKeySoundsInTheRenderedOutputUntilReleased)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
     EXPECT_EQ (peakOf (render (4)), 0.0f);
 
     // Struck at half the key's height: velocity 0.5.
@@ -421,12 +435,12 @@ TEST_F (HostedPage, StateRestoredBeforeOpeningShowsOnThePage)
     const auto readout = ".knob[data-param=\"filterCutoff\"] + .knob-readout-wrap .knob-readout";
     EXPECT_TRUE (waitFor ("(() => { const el = document.querySelector (" + jsString (readout)
                           + "); return !! el && el.textContent === " + jsString ("1.23 kHz")
-                          + "; })()", 5s))
+                          + "; })()", kPatience))
         << "readout: " << text (readout) << ", engine " << savedCutoff;
     EXPECT_EQ (evaluate ("(() => { const b = document.querySelector ('[data-group=\"voiceMode\"] button.active');"
                          " return b ? b.dataset.value : null; })()").toString(), "unison");
 
-    EXPECT_TRUE (waitFor ("document.querySelectorAll ('#cableLayer path').length === 2", 5s))
+    EXPECT_TRUE (waitFor ("document.querySelectorAll ('#cableLayer path').length === 2", kPatience))
         << count ("#cableLayer path") << " cables drawn";
     const auto connected = evaluate ("[...document.querySelectorAll ('.jack.connected')].map (j => j.dataset.jack).sort()");
     EXPECT_EQ (juce::JSON::toString (connected, true), R"(["LFO1_OUT", "MOD3", "PITCH1", "VEL"])");
@@ -448,7 +462,7 @@ TEST_F (HostedPage, MenusUpdateSwitchReachesTheProcessorAndStartsACheck)
     updateService->resetCounts();
 
     ASSERT_TRUE (click ("#btnMenu"));
-    ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateCheck')", 5s)) << "the menu did not open";
+    ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateCheck')", kPatience)) << "the menu did not open";
     EXPECT_EQ (evaluate ("document.getElementById ('menuUpdateCheck').checked"), juce::var (true));
 
     ASSERT_TRUE (click ("#menuUpdateCheck"));
@@ -474,14 +488,14 @@ TEST_F (HostedPage, UpdateFoundByTheCheckIsAnnouncedOnThePage)
     EXPECT_EQ (count ("#update-toast"), 1);
 
     ASSERT_TRUE (click ("#btnMenu"));
-    ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateNotice')", 5s)) << "the menu did not open";
+    ASSERT_TRUE (waitFor ("!! document.getElementById ('menuUpdateNotice')", kPatience)) << "the menu did not open";
     EXPECT_EQ (text ("#menuUpdateNotice"), "Vantaro 0.2.0 is beschikbaar.");
     EXPECT_EQ (evaluate ("document.getElementById ('menuUpdateCheck').checked"), juce::var (true));
 
     // A click dismisses the notice.
     ASSERT_TRUE (click ("#closeMenuOverlay"));
     ASSERT_TRUE (click ("#update-toast"));
-    EXPECT_TRUE (waitFor ("! document.getElementById ('update-toast')", 5s));
+    EXPECT_TRUE (waitFor ("! document.getElementById ('update-toast')", kPatience));
 }
 
 TEST_F (HostedPage, PresetLoadsReachTheEnginesParameters)
@@ -493,10 +507,10 @@ TEST_F (HostedPage, PresetLoadsReachTheEnginesParameters)
     const auto expectAll = [this] (const juce::String& name, std::initializer_list<Expected> values)
     {
         SCOPED_TRACE (name);
-        EXPECT_TRUE (waitFor ("document.getElementById ('presetName').textContent === " + jsString (name), 5s))
+        EXPECT_TRUE (waitFor ("document.getElementById ('presetName').textContent === " + jsString (name), kPatience))
             << "the page shows " << text ("#presetName");
         for (const auto& e : values)
-            EXPECT_TRUE (eventually ([&] { return std::abs (value (e.id) - e.value) <= std::abs (e.value) * 1.0e-4f + 1.0e-4f; }, 5s))
+            EXPECT_TRUE (eventually ([&] { return std::abs (value (e.id) - e.value) <= std::abs (e.value) * 1.0e-4f + 1.0e-4f; }, kPatience))
                 << e.id << ": engine " << value (e.id) << ", preset " << e.value;
     };
 
@@ -520,11 +534,11 @@ TEST_F (HostedPage, BassPresetSoundsDarkerThanALead)
     {
         SCOPED_TRACE (preset);
         EXPECT_TRUE (choosePresetFromList (preset));
-        EXPECT_TRUE (eventually ([&] { return std::abs (value ("filterCutoff") - cutoff) < 0.5f; }, 5s))
+        EXPECT_TRUE (eventually ([&] { return std::abs (value ("filterCutoff") - cutoff) < 0.5f; }, kPatience))
             << "the preset did not reach the engine";
         // What is left of the previous sound is stopped and let fade.
         EXPECT_TRUE (click ("#vantPanicButton"));
-        eventually ([this] { return processor->resetRequested.load(); }, 5s);
+        eventually ([this] { return processor->resetRequested.load(); }, kPatience);
         render (200);
 
         EXPECT_TRUE (pressKey (48));
@@ -561,7 +575,7 @@ TEST_F (HostedPage, ShiftWheelOfTheRealMouseMovesAKnobByItsFineNotch)
         ASSERT_TRUE (pointAt (".knob[data-param=\"" + juce::String (c.id) + "\"]")) << "the pointer is not on the knob";
         const juce::String button = c.up ? "4" : "5";
         ASSERT_TRUE (xdotool (c.shift ? "keydown shift click " + button + " keyup shift" : "click " + button));
-        EXPECT_TRUE (eventually ([&] { return std::abs (value (c.id) - c.expected) <= std::abs (c.expected) * 1.0e-4f + 1.0e-4f; }, 3s))
+        EXPECT_TRUE (eventually ([&] { return std::abs (value (c.id) - c.expected) <= std::abs (c.expected) * 1.0e-4f + 1.0e-4f; }, kPatience))
             << "engine " << value (c.id) << ", expected " << c.expected;
     }
 }
@@ -578,7 +592,7 @@ TEST_F (HostedPage, QuickFlickOfTheRealPointerOnTheTempoFieldCountsByItsDistance
     ASSERT_TRUE (xdotool ("mousedown 1"));
     ASSERT_TRUE (xdotool ("mousemove_relative -- 0 -60"));
     ASSERT_TRUE (xdotool ("mouseup 1"));
-    ASSERT_TRUE (waitFor ("window.__flick.some (([type]) => type === 'pointerup')", 3s));
+    ASSERT_TRUE (waitFor ("window.__flick.some (([type]) => type === 'pointerup')", kPatience));
 
     // Half a BPM per pixel of the page: the move as the page saw it, in screen pixels, over the zoom.
     const auto seen = evaluate ("window.__flick.filter (([type]) => type !== 'pointerup').map (([, y]) => y)");
@@ -586,7 +600,7 @@ TEST_F (HostedPage, QuickFlickOfTheRealPointerOnTheTempoFieldCountsByItsDistance
     const auto dy = ((double) seen[0] - (double) seen[seen.size() - 1]) / zoomFactor();
     ASSERT_GT (dy, 40.0);
     const auto expected = (float) std::floor (120.0 + dy * 0.5 + 0.5);
-    EXPECT_TRUE (eventually ([&] { return value ("bpm") == expected; }, 3s)) << "engine " << value ("bpm") << " BPM, expected " << expected;
+    EXPECT_TRUE (eventually ([&] { return value ("bpm") == expected; }, kPatience)) << "engine " << value ("bpm") << " BPM, expected " << expected;
     EXPECT_EQ (evaluate ("document.getElementById ('bpmDisplay').value").toString(), juce::String ((int) expected));
 }
 
@@ -598,7 +612,16 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
 
     // A click gives the page the keys, as for a user.
     ASSERT_TRUE (pointAt (".brand-logo") && xdotool ("click 1"));
-    ASSERT_TRUE (waitFor ("document.hasFocus()", 3s)) << "the click gave the web view no keyboard focus";
+    ASSERT_TRUE (waitFor ("document.hasFocus()", kPatience)) << "the click gave the web view no keyboard focus";
+
+    // The input events the page has seen since the step before, as DOM event types.
+    ASSERT_TRUE (run ("window.__seen = []; for (const t of ['keydown', 'keyup', 'pointerdown', 'pointerup'])"
+                      " window.addEventListener (t, () => window.__seen.push (t), true); return true;"));
+    const auto domEventOf = [] (const char* step) -> juce::String
+    {
+        const juce::String s (step);
+        return s == "keydown z" ? "keydown" : s == "keyup z" ? "keyup" : s == "mousedown 1" ? "pointerdown" : "pointerup";
+    };
 
     NoteCounter counter (60);   // "z" plays 60
     onMessageThread ([&] { processor->keyboardState.addListener (&counter); });
@@ -620,12 +643,18 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
         counter.ons = 0;
         counter.offs = 0;
         ASSERT_TRUE (pointAt ("#keyboard [data-note=\"60\"]", 0.85));
+        ASSERT_TRUE (run ("window.__seen.length = 0; return true;"));
 
         ASSERT_TRUE (xdotool (steps[0]));
         ASSERT_TRUE (eventually ([this] { return noteHeld (60); })) << "the first holder's press did not reach the processor";
         ASSERT_TRUE (xdotool (steps[1]));
         ASSERT_TRUE (xdotool (steps[2]));
-        std::this_thread::sleep_for (300ms);   // what the page sends reaches the processor within this
+        // Once the page has seen the third step's event, what it sent on the second and third has gone
+        // out before a native call made now, and has reached the processor when that call is answered.
+        ASSERT_TRUE (waitFor ("window.__seen.includes (" + jsString (domEventOf (steps[2])) + ")", kPatience))
+            << "the page did not see " << steps[2];
+        callNative ("isStandalone");
+        onMessageThread ([] {});
         EXPECT_TRUE (noteHeld (60));
         EXPECT_TRUE (gateOf60()) << "the note stopped while the other holder still holds it";
         EXPECT_EQ (count ("#keyboard .active[data-note=\"60\"]"), 1);
@@ -644,8 +673,10 @@ TEST_F (HostedPage, NoteHeldByTheRealPointerAndAComputerKeySoundsOnceUntilTheLas
 
 TEST_F (HostedPage, RealPressOnAKeyPlaysTheVelocityOfWhereItStrikesTheKeyAtEveryZoom)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
-    // The editor is 1200 px tall on this screen: the page fits itself into it at 80 %.
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
+    if (! screenHoldsTheEditor())
+        GTEST_SKIP() << "the real pointer needs a screen of at least 1600 x 1200 (run_webview_tests.sh makes one)";
+    // The editor is 1200 px tall: the page fits itself into it at 80 %.
     ASSERT_EQ (zoomLevel(), 80);
 
     struct Case { int zoom; int note; double share; };
@@ -677,7 +708,9 @@ TEST_F (HostedPage, RealPressOnAKeyPlaysTheVelocityOfWhereItStrikesTheKeyAtEvery
 
 TEST_F (HostedPage, RealPointerOnTheXYPadSetsItsTargetsWhereItPoints)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
+    if (! screenHoldsTheEditor())
+        GTEST_SKIP() << "the real pointer needs a screen of at least 1600 x 1200 (run_webview_tests.sh makes one)";
     ASSERT_EQ (zoomLevel(), 80);
 
     // X drives chorus depth and Y flanger depth, both 0..1 along their knobs' linear travel. Points are
@@ -689,7 +722,7 @@ TEST_F (HostedPage, RealPointerOnTheXYPadSetsItsTargetsWhereItPoints)
     };
     const auto reaches = [this] (double x, double y)
     {
-        return eventually ([&] { return std::abs (value ("chorusDepth") - x) < 0.01 && std::abs (value ("flangerDepth") - (1.0 - y)) < 0.01; }, 3s);
+        return eventually ([&] { return std::abs (value ("chorusDepth") - x) < 0.01 && std::abs (value ("flangerDepth") - (1.0 - y)) < 0.01; }, kPatience);
     };
     for (const auto& c : cases)
     {
@@ -706,7 +739,9 @@ TEST_F (HostedPage, RealPointerOnTheXYPadSetsItsTargetsWhereItPoints)
 
 TEST_F (HostedPage, GraphNodesDraggedByTheRealPointerFollowIt)
 {
-    ASSERT_NO_FATAL_FAILURE (openPage());
+    ASSERT_NO_FATAL_FAILURE (openPageAt1600x1200());
+    if (! screenHoldsTheEditor())
+        GTEST_SKIP() << "the real pointer needs a screen of at least 1600 x 1200 (run_webview_tests.sh makes one)";
     ASSERT_EQ (zoomLevel(), 80);
 
     // Across the graph's whole width lie log2 (1000) octaves; half its height is 24 dB of gain on the EQ
@@ -735,7 +770,7 @@ TEST_F (HostedPage, GraphNodesDraggedByTheRealPointerFollowIt)
         const auto freq = startFreq * std::pow (2.0, right / width * std::log2 (1000.0));
         const auto vertical = startVertical + up / (height / 2.0) * c.halfHeight;
         EXPECT_TRUE (eventually ([&] { return std::abs (value (c.freq) - freq) < juce::jmax (0.6, freq * 1.0e-4)
-                                           && std::abs (value (c.vertical) - vertical) < 0.01; }, 3s))
+                                           && std::abs (value (c.vertical) - vertical) < 0.01; }, kPatience))
             << c.freq << " " << value (c.freq) << ", expected " << freq << "; "
             << c.vertical << " " << value (c.vertical) << ", expected " << vertical;
     }

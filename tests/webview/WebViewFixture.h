@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 // A top-level X window of the test's own connection, standing in for a host's window.
@@ -79,6 +80,19 @@ private:
 
 inline juce::String jsString (const juce::String& text) { return juce::JSON::toString (text); }
 
+// What the page or the window system does reaches the test asynchronously: poll until the condition holds.
+inline bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds (10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return true;
+}
+
 class EditorInWebView : public ::testing::Test
 {
 protected:
@@ -98,6 +112,8 @@ protected:
     void createEditorWindow()
     {
         editor.reset (processor->createEditor());
+        if (editorSize)   // before the page loads, so its first fit sees this size and not the screen's
+            editor->setSize (editorSize->x, editorSize->y);
         window = std::make_unique<juce::DocumentWindow> ("Vantaro", juce::Colours::black, juce::DocumentWindow::allButtons);
         window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
@@ -236,6 +252,8 @@ protected:
     }
 
     static constexpr int kBlock = 512;
+    // The editor's size for a test that needs one; otherwise the size the main display gives it.
+    std::optional<juce::Point<int>> editorSize;
     std::unique_ptr<VantaroAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;

@@ -16,21 +16,30 @@ fi
 # (dash's kill takes a negative process-group number directly; it refuses "--".)
 setsid "$program" > "$artefacts/standalone.log" 2>&1 &
 pid=$!
-sleep 15
 
-alive=0
-kill -0 "$pid" 2>/dev/null && alive=1
-import -window root "$artefacts/standalone.png"
+# A page that loaded has dark plates and light keys: the picture is far from one flat colour. Look until
+# it shows, while the program keeps running, for at most two minutes (a busy machine is slow to start it).
+spread_of() { convert "$1" -colorspace Gray -format "%[fx:standard_deviation]" info:; }
+alive=1 shown=0 spread=0
+deadline=$(( $(date +%s) + 120 ))
+while [ "$(date +%s)" -lt "$deadline" ]; do
+    kill -0 "$pid" 2>/dev/null || { alive=0; break; }
+    if import -window root "$artefacts/standalone.png" 2>/dev/null; then
+        spread=$(spread_of "$artefacts/standalone.png")
+        awk -v s="$spread" 'BEGIN { exit (s > 0.08) ? 0 : 1 }' && { shown=1; break; }
+    fi
+    sleep 1
+done
+# Still running once the page shows: it did not end on the way there.
+[ "$alive" = 1 ] && ! kill -0 "$pid" 2>/dev/null && alive=0
 kill -TERM "-$pid" 2>/dev/null || true
-sleep 2
+i=0
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 kill -KILL "-$pid" 2>/dev/null || true
 
 if [ "$alive" != 1 ]; then
     echo "the standalone program ended early; see $artefacts/standalone.log"
     exit 1
 fi
-
-# A page that loaded has dark plates and light keys: the picture is far from one flat colour.
-spread=$(convert "$artefacts/standalone.png" -colorspace Gray -format "%[fx:standard_deviation]" info:)
 echo "grey-level spread of the screenshot: $spread"
-awk -v s="$spread" 'BEGIN { exit (s > 0.08) ? 0 : 1 }' || { echo "the window looks blank"; exit 1; }
+[ "$shown" = 1 ] || { echo "the window looks blank"; exit 1; }
