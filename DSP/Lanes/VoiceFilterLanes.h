@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FastMath.h"
+#include "FilterMath.h"
 #include "TptFilter.h"
 
 #include <cstring>
 
 // The voice filter of up to eight voices run together, one voice per lane: each voice's filter is a serial chain
 // that waits on itself every sample, so eight independent chains side by side cost about what one does. The
-// equations are TptFilter's, lane by lane; the frequency warp and the shaper come from FastMath.h. A lane's
+// equations are TptFilter's, lane by lane; the frequency warp and the shaper come from FilterMath.h. A lane's
 // state is taken from its voice's TptFilter objects before a block and handed back after it; lanes without a
 // voice are computed on zeros and never handed back. Signals are rows of eight floats, one row per sample. The
 // loops over the rows are built for the baseline and for AVX2 (VoiceFilterLanes.cpp), which take the same float
