@@ -112,6 +112,7 @@ private:
         void add (const Coefficients& c) noexcept { if (size < kMaxSections) sections[size++] = c; }
     };
 
+    // Both channels at once, one per vector lane (Lanes/EqualiserLanes.cpp).
     void processStereo (float* left, float* right, int numSamples) noexcept;
     void updateCoefficients();
     void addButterworthSections (SectionList& list, bool highPass, float f, float q, int slope) const;

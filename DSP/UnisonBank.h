@@ -73,6 +73,7 @@ struct UnisonBank
     bool firstWrapped() const noexcept { return wrapped[0] > 0.5f; }
 
     // Steps the stepped lanes once at base frequency hz (each lane times its ratio); with sync, each stepped lane
-    // restarts from phase 0 first. Returns the unscaled sum over the stepped lanes and the value of lane 0.
+    // restarts from phase 0 first. Returns the unscaled sum over the stepped lanes and the value of lane 0. Its loops,
+    // built per target, are in Lanes/UnisonBankLanes.cpp.
     float step (float hz, Waveform wave, bool sync, float& firstValue) noexcept;
 };

@@ -1,4 +1,4 @@
-// The loops built for the baseline x86-64 and for AVX2 (LaneBuilds.h) give the same samples to the bit. The
+// The loops built for the baseline x86-64 and for AVX2 (Lanes/LaneBuilds.h) give the same samples to the bit. The
 // loader picks the build by the CPU, so the baseline's samples come from this very test program run again on an
 // emulated CPU without AVX2 (qemu-x86_64, CPU model qemu64), where the loader picks the baseline.
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorDriver.h"
-#include "FastMath.h"
+#include "Lanes/FilterMath.h"
 #include "VoiceRig.h"
 
 namespace

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "FastMath.h"
+#include "Vectors.h"
 #include "Oscillator.h"
 
 #include <cmath>
 
 // The oscillator step of eight independent phase accumulators side by side, one per lane of a Float8: each lane
-// takes exactly the float operations of a unison bank's lane (UnisonBank.cpp), so an oscillator sounds the
+// takes exactly the float operations of a unison bank's lane (UnisonBankLanes.cpp), so an oscillator sounds the
 // same whichever way it is stepped. Selects are vector selects, so no lane's value depends on another's branch.
-// As in FastMath.h, vectors are handed by reference and the helpers always inlined.
 namespace oscillatorlanes
 {
 // polyBlep with the numerator of the branch it takes chosen first, so one division serves both branches.
@@ -140,5 +139,37 @@ VANTARO_LANES_INLINE void foldWhereUnsafe (Lanes& o, const Float8& hz, const Flo
             fold (o.phase);
             return;
         }
+}
+// step for the waveform chosen at run time.
+VANTARO_LANES_INLINE void stepWave (Lanes& o, const Float8& ratio, Waveform wave, const Float8& hz, const Float8& rate,
+                                    const Float8& keep, Float8& out) noexcept
+{
+    switch (wave)
+    {
+        case Waveform::saw:    step<Waveform::saw> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::square: step<Waveform::square> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::sine:   step<Waveform::sine> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::triangle:
+        default:               step<Waveform::triangle> (o, ratio, hz, rate, keep, out); break;
+    }
+}
+
+// One sample of a bank's first `count` (1 or 2) sub-voices in every lane, summed in the order UnisonBank::step
+// sums them; first is sub-voice 0's value.
+VANTARO_LANES_INLINE void stepBank (Lanes (&osc)[2], const Float8 (&ratio)[2], int count, Waveform wave, const Float8& hz,
+                                    const Float8& rate, const Float8& keep, const Float8& safe, Float8& first, Float8& sum) noexcept
+{
+    const Float8 zero {};
+    stepWave (osc[0], ratio[0], wave, hz, rate, keep, first);
+    foldWhereUnsafe (osc[0], hz, safe);
+    if (count == 1)
+    {
+        sum = zero + first;
+        return;
+    }
+    Float8 second;
+    stepWave (osc[1], ratio[1], wave, hz, rate, keep, second);
+    foldWhereUnsafe (osc[1], hz, safe);
+    sum = (zero + first) + (zero + second);
 }
 } // namespace oscillatorlanes

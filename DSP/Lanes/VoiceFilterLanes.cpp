@@ -1,6 +1,31 @@
 #include "VoiceFilterLanes.h"
 
+#include "FilterMath.h"
 #include "LaneBuilds.h"
+
+#include <cstring>
+
+VANTARO_LANES_INLINE void VoiceFilterLanes::coefficients (const float* row, bool bothStages) noexcept
+{
+    Float8 cutoff;
+    std::memcpy (&cutoff, row, sizeof cutoff);
+    if (std::memcmp (&cutoff, &lastCutoff, sizeof cutoff) == 0)
+        return;
+    lastCutoff = cutoff;
+    warpGain (cutoff, rate, g);
+    secondCoefficient (g, first.damping, h1);
+    if (bothStages)
+        secondCoefficient (g, second.damping, h2);
+}
+
+VANTARO_LANES_INLINE void VoiceFilterLanes::tick (Stage& s, const Float8& in, const Float8& h, Float8& hp, Float8& bp, Float8& lp) const noexcept
+{
+    hp = h * (in - s.s1 * (g + s.damping) - s.s2);
+    bp = hp * g + s.s1;
+    s.s1 = hp * g + bp;
+    lp = bp * g + s.s2;
+    s.s2 = bp * g + lp;
+}
 
 // The row loops; the AVX2 build holds a row in one register instead of two (four for the double steps).
 

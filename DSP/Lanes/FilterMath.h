@@ -1,19 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "Vectors.h"
 
-// Math for the voice filter, eight voices at a time: one voice per lane of a vector of eight floats (two SSE
-// registers, or one AVX2 register where the caller is built for it). Every lane does the same float operations
-// as a lone voice would, so a voice sounds the same whichever lane it takes. Vectors are handed by reference
-// (by value they would change the calling convention between the SSE and AVX builds) and the helpers are always
-// inlined, so that each build gets its own copy.
-
-using Float8 = float __attribute__ ((vector_size (32)));
-using Int32x8 = std::int32_t __attribute__ ((vector_size (32)));
-using Double8 = double __attribute__ ((vector_size (64)));
-using Int64x8 = std::int64_t __attribute__ ((vector_size (64)));
-
-#define VANTARO_LANES_INLINE inline __attribute__ ((always_inline))
+// Math for the voice filter, eight voices at a time, one voice per lane (see Vectors.h).
 
 // tanh for the filter's inter-stage shaper, in place. Evaluated in double from a polynomial exponential, with no
 // branches, so that it runs in vector lanes; the float it gives is within 1 ulp of the correctly rounded tanh (and

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "FastMath.h"
 #include "TptFilter.h"
-
-#include <cstring>
+#include "Vectors.h"
 
 // The voice filter of up to eight voices run together, one voice per lane: each voice's filter is a serial chain
 // that waits on itself every sample, so eight independent chains side by side cost about what one does. The
-// equations are TptFilter's, lane by lane; the frequency warp and the shaper come from FastMath.h. A lane's
+// equations are TptFilter's, lane by lane; the frequency warp and the shaper come from FilterMath.h. A lane's
 // state is taken from its voice's TptFilter objects before a block and handed back after it; lanes without a
 // voice are computed on zeros and never handed back. Signals are rows of eight floats, one row per sample. The
 // loops over the rows are built for the baseline and for AVX2 (VoiceFilterLanes.cpp), which take the same float
@@ -51,27 +49,10 @@ struct VoiceFilterLanes
     void bandOrHighpass (bool bandpass, float scale, float* x, const float* cutoffs, int rows) noexcept;
 
     // The warp and both stages' second coefficients for a row of cutoffs; kept while no lane's cutoff moves.
-    VANTARO_LANES_INLINE void coefficients (const float* row, bool bothStages) noexcept
-    {
-        Float8 cutoff;
-        std::memcpy (&cutoff, row, sizeof cutoff);
-        if (std::memcmp (&cutoff, &lastCutoff, sizeof cutoff) == 0)
-            return;
-        lastCutoff = cutoff;
-        warpGain (cutoff, rate, g);
-        secondCoefficient (g, first.damping, h1);
-        if (bothStages)
-            secondCoefficient (g, second.damping, h2);
-    }
+    void coefficients (const float* row, bool bothStages) noexcept;
 
-    VANTARO_LANES_INLINE void tick (Stage& s, const Float8& in, const Float8& h, Float8& hp, Float8& bp, Float8& lp) const noexcept
-    {
-        hp = h * (in - s.s1 * (g + s.damping) - s.s2);
-        bp = hp * g + s.s1;
-        s.s1 = hp * g + bp;
-        lp = bp * g + s.s2;
-        s.s2 = bp * g + lp;
-    }
+    // One sample of a stage in every lane.
+    void tick (Stage& s, const Float8& in, const Float8& h, Float8& hp, Float8& bp, Float8& lp) const noexcept;
 
     Float8 lastCutoff {}, g {}, h1 {}, h2 {};
 
