@@ -296,6 +296,10 @@ TEST_F (EditorInWebView, ClosingTheEditorEndsAChildThatDoesNotLeaveOfItsOwn)
         SCOPED_TRACE (c.child);
         openEditor();
         ASSERT_NO_FATAL_FAILURE (waitForPage());
+        // The page's last file (the panel's video, fetched after the first frame) is in: the host
+        // writes a file to the child on its message thread, and with the child stopped a file on its
+        // way would fill the pipe and hold that thread before closing began.
+        ASSERT_TRUE (waitFor ("document.querySelector ('video.wheel-raster').src.startsWith ('blob:')")) << "the video did not arrive";
 
         const auto children = proctree::children();
         ASSERT_EQ (children.size(), 1u) << "the web view's child is not the only process this program started";
