@@ -4236,6 +4236,8 @@ function initZoomControl() {
 let APP_VERSION = 'v0.1.29';
 
 const CABLE_REDRAW_MS = 400;
+// Longest the hosted panel waits, undrawn, for the engine's values before it shows itself regardless.
+const VALUES_WAIT_LIMIT_MS = 3000;
 const UPDATE_ANNOUNCE_MS = [2500, 9000];
 
 function renderVersionCorner() {
@@ -4409,10 +4411,16 @@ function init() {
   bindKeyboardInput();
   // The first frame that shows the engine's values (or, in a preview, the page's own) comes first;
   // the wheel panel's video follows it.
-  Promise.resolve(restoreNativeState()).then(() => afterNextFrame(() => {
-    markStartup('params-painted');
-    step('initWheelVideo', initWheelVideo);
-  }));
+  // Hosted, the panel stays undrawn until then (at most VALUES_WAIT_LIMIT_MS, should no answer come).
+  const reveal = () => document.documentElement.classList.remove('awaiting-engine-values');
+  setTimeout(reveal, VALUES_WAIT_LIMIT_MS);
+  Promise.resolve(restoreNativeState()).then(() => {
+    reveal();
+    afterNextFrame(() => {
+      markStartup('params-painted');
+      step('initWheelVideo', initWheelVideo);
+    });
+  });
 }
 
 document.addEventListener('DOMContentLoaded', init);

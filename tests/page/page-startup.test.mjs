@@ -86,6 +86,45 @@ test('a hosted page shows the engine\'s values and cables after load and writes 
   await page.close();
 });
 
+// (Before the tests that put a fake clock into the shared browser context.)
+// Runs in the page before its own scripts: notes each time the root's "awaiting-engine-values" class
+// comes or goes, whether the engine's values were applied by then, and when.
+function recordValuesHold() {
+  window.__hold = [];
+  let held = false;
+  new MutationObserver(() => {
+    const now = document.documentElement.classList.contains('awaiting-engine-values');
+    if (now === held) return;
+    held = now;
+    window.__hold.push({ state: now ? 'held' : 'shown', applied: performance.getEntriesByName('vantaro:params-applied').length > 0,
+      at: performance.now() });
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class'] });
+}
+
+const holdRecord = (page) => page.evaluate(() => window.__hold.map(({ state, applied }) => [state, applied]));
+const bodyVisibility = (page) => page.evaluate(() => getComputedStyle(document.body).visibility);
+
+test('hosted, the panel is first drawn with the engine\'s values, or 3 s on without them; a plain page is not held', async () => {
+  const answered = await openHostedPage(env, { replies: { getAllParams: engineSnapshot(HOST_CHANGES) }, beforeLoad: recordValuesHold });
+  await answered.page.waitForFunction(() => window.__hold.length === 2);
+  assert.deepEqual(await holdRecord(answered.page), [['held', false], ['shown', true]]);
+  assert.equal(await bodyVisibility(answered.page), 'visible');
+  await answered.page.close();
+
+  // Opening waits for the panel to be visible, so it returns only once the wait is over.
+  const silent = await openHostedPage(env, { replies: { getAllParams: 'never' }, beforeLoad: recordValuesHold });
+  assert.deepEqual(await holdRecord(silent.page), [['held', false], ['shown', false]]);
+  const waited = await silent.page.evaluate(() => window.__hold[1].at - window.__hold[0].at);
+  assert.ok(waited >= 3000, `shown ${waited} ms after the page held it`);
+  assert.equal(await bodyVisibility(silent.page), 'visible');
+  await silent.page.close();
+
+  const plain = await openPage(env, { observe: false, init: recordValuesHold });
+  assert.deepEqual(await holdRecord(plain.page), []);
+  assert.equal(await bodyVisibility(plain.page), 'visible');
+  await plain.page.close();
+});
+
 test('the version corner shows the native version when the engine gives one, else the page\'s own', async () => {
   const plain = await openPage(env, { observe: false });
   assert.equal(await plain.page.locator('#version').textContent(), 'v0.1.29');

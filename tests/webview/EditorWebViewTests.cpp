@@ -12,6 +12,7 @@
 #include "WebViewFixture.h"
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -365,4 +366,54 @@ TEST_F (EditorInWebView, OpeningAndClosingTheEditorTwentyTimesLeavesNoProcessBeh
             std::this_thread::sleep_for (50ms);
     }
     EXPECT_TRUE (remaining.empty()) << remaining.size() << " of the " << started.size() << " processes the openings started are still there";
+}
+
+// The web view's child may never take its leave: stopped, it answers neither "quit" nor SIGTERM, and
+// one that missed "quit" (it arrived before the child's main loop ran) ends only on the signal. Closing
+// the editor must still return, with the child reaped. (The message thread's helper aborts the program
+// if closing hangs.)
+TEST_F (EditorInWebView, ClosingTheEditorEndsAChildThatDoesNotLeaveOfItsOwn)
+{
+    struct Case
+    {
+        const char* child;
+        bool endsOnSigterm;
+    };
+
+    for (const auto& c : { Case { "stopped, deaf to every signal but SIGKILL", false },
+                           Case { "deaf to \"quit\", ends on SIGTERM", true } })
+    {
+        SCOPED_TRACE (c.child);
+        openEditor();
+        ASSERT_NO_FATAL_FAILURE (waitForPage());
+        // The page's last file (the panel's video, fetched after the first frame) is in: the host
+        // writes a file to the child on its message thread, and with the child stopped a file on its
+        // way would fill the pipe and hold that thread before closing began.
+        ASSERT_TRUE (waitFor ("document.querySelector ('video.wheel-raster').src.startsWith ('blob:')")) << "the video did not arrive";
+
+        const auto children = proctree::children();
+        ASSERT_EQ (children.size(), 1u) << "the web view's child is not the only process this program started";
+        const auto child = children.front();
+
+        ASSERT_EQ (kill (child, SIGSTOP), 0);
+        while (proctree::read (child).value_or (proctree::Entry {}).state != 'T')
+            std::this_thread::sleep_for (1ms);
+
+        // Let the child run again once it has been sent SIGTERM: the signal is then delivered before
+        // it reads "quit" from its pipe.
+        std::thread resumeOnSigterm ([&]
+        {
+            if (! c.endsOnSigterm)
+                return;
+            while (! proctree::signalPending (child, SIGTERM) && proctree::read (child).has_value())
+                std::this_thread::sleep_for (1ms);
+            kill (child, SIGCONT);
+        });
+
+        closeEditor();
+        resumeOnSigterm.join();
+
+        EXPECT_FALSE (proctree::leftBehind (child)) << "the child was not reaped";
+        onMessageThread ([this] { processor.reset(); });
+    }
 }

@@ -70,6 +70,25 @@ namespace proctree
         return found;
     }
 
+    // The processes this one started itself (the web view's child among them).
+    inline std::vector<int> children()
+    {
+        std::vector<int> found;
+        for (const auto pid : descendants())
+            if (const auto e = read (pid); e.has_value() && e->parent == (int) getpid())
+                found.push_back (pid);
+        return found;
+    }
+
+    // Whether a signal sent to the process as a whole waits to be delivered (as it does while the
+    // process is stopped).
+    inline bool signalPending (int pid, int signal)
+    {
+        const auto status = readProcFile ("/proc/" + std::to_string (pid) + "/status");
+        const auto mask = status.fromFirstOccurrenceOf ("ShdPnd:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        return mask.isNotEmpty() && ((std::stoull (mask.toStdString(), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    }
+
     // Whether a process is still there as far as this program is concerned: running, or ended but
     // not reaped by this program while it is this program's child. An ended process that was handed
     // to another parent is gone, even while that parent has yet to reap it.
