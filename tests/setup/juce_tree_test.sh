@@ -67,6 +67,12 @@ printf 'stale\n' > "$tree/modules/core.txt"
 run >/dev/null
 check "a tree without a record of its patches is unpacked afresh" test "$(content)" = "alpha beta Gamma2 DELTA "
 
+# A patch that edits the line an earlier one wrote: the patched tree is still accepted.
+printf -- '--- a/modules/core.txt\n+++ b/modules/core.txt\n@@ -4 +4 @@\n-DELTA\n+DELTA2\n' > "$patches/c-third2.patch"
+run >/dev/null
+check "a patch on top of another applies in order" test "$(content)" = "alpha beta Gamma2 DELTA2 "
+check "a patch on top of another: configure accepts the tree" accepted
+
 # The refusal names the missing patch and the ways to a patched tree.
 make_patch "$patches/d-fourth.patch" beta BETA
 refused
