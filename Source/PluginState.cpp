@@ -71,8 +71,8 @@ juce::ValueTree restoredTree (const vant::StoredState& stored, juce::AudioProces
 
     for (auto* param : parametersInTreeOrder (parameters))
     {
-        const auto& slot = stored.parameters[(size_t) param->getParameterIndex()];
-        const auto number = slot.value ? storedNumber (textOf (*slot.value)) : std::nullopt;
+        const auto& text = stored.parameterValues[(size_t) param->getParameterIndex()];
+        const auto number = text ? storedNumber (textOf (*text)) : std::nullopt;
         const auto value = play (parameters, *param, number ? *number : param->convertFrom0to1 (param->getDefaultValue()));
 
         state.appendChild (juce::ValueTree (kParamTag, { { kIdAttribute, param->paramID }, { kValueAttribute, (double) value } }), nullptr);
@@ -88,7 +88,7 @@ juce::ValueTree restoredTree (const vant::StoredState& stored, juce::AudioProces
 void VantaroAudioProcessor::playDefaultsAsRestored()
 {
     vant::StoredState none;
-    none.parameters.resize ((size_t) getParameters().size());
+    none.parameterValues.resize ((size_t) getParameters().size());
     parameters.replaceState (restoredTree (none, parameters));
 }
 

@@ -51,15 +51,14 @@ namespace
             {
                 const auto* id = attribute (attributes, "id");
                 const int index = id != nullptr ? parameterIndex (id) : -1;
-                if (index < 0 || index >= (int) state.parameters.size())
+                if (index < 0 || index >= (int) state.parameterValues.size())
                     return;
 
-                auto& parameter = state.parameters[(size_t) index];
-                parameter.named = true;
-                if (const auto* value = attribute (attributes, "value"))
-                    parameter.value = value;
+                auto& value = state.parameterValues[(size_t) index];
+                if (const auto* text = attribute (attributes, "value"))
+                    value = text;
                 else
-                    parameter.value.reset();
+                    value.reset();
             }
         }
 
@@ -111,7 +110,7 @@ std::optional<StoredState> readStateBlock (const void* data, int sizeInBytes, co
         return std::nullopt;
 
     Reading reading { parser.get(), rootTag, parameterIndex, {} };
-    reading.state.parameters.resize ((size_t) numParameters);
+    reading.state.parameterValues.resize ((size_t) numParameters);
 
     XML_SetUserData (parser.get(), &reading);
     XML_SetElementHandler (parser.get(), Reading::onStart, Reading::onEnd);

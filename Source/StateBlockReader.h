@@ -14,14 +14,8 @@ namespace vant
     // that a child of the root names by its "id", the "value" text of the last such child.
     struct StoredState
     {
-        struct Parameter
-        {
-            bool named = false;
-            std::optional<std::string> value;
-        };
-
         std::optional<std::string> patchRoutingMask, updateCheck;
-        std::vector<Parameter> parameters;
+        std::vector<std::optional<std::string>> parameterValues; // by parameter index
     };
 
     // Reads a block as getXmlFromBinary frames it (the magic number, a positive length, the text cut to the
