@@ -36,13 +36,6 @@ struct Envelope
     // and every change of stage run sample by sample in both curves, so each stage ends on the same sample.
     void render (float* levels, int n, Curve curve) noexcept;
 
-    // One sample from the formula; returns the level.
-    float getNextSample() noexcept
-    {
-        render (&level, 1, Curve::formula);
-        return level;
-    }
-
     // A hard stop: at rest at 0, so the next note's attack starts from silence rather than from the old level.
     void stop() noexcept
     {

@@ -6,6 +6,16 @@
 #include "ProcessorDriver.h"
 #include "VoiceRig.h"
 
+namespace
+{
+// One sample of an envelope from its curve's formula; returns the level.
+float nextLevel (Envelope& envelope) noexcept
+{
+    envelope.render (&envelope.level, 1, Envelope::Curve::formula);
+    return envelope.level;
+}
+} // namespace
+
 TEST (EnvelopeTimes, KnobsMapExponentiallyOntoTheirRanges)
 {
     struct Case { float (*law) (float); float knob; float seconds; };
@@ -70,7 +80,7 @@ std::pair<int, float> samplesUntilZero (Envelope& env)
     float last = env.level;
     for (int n = 1; n < 1000000; ++n)
     {
-        if (juce::exactlyEqual (env.getNextSample(), 0.0f))
+        if (juce::exactlyEqual (nextLevel (env), 0.0f))
             return { n, last };
         last = env.level;
     }
@@ -86,7 +96,7 @@ TEST (EnvelopeTimes, DefaultDecayAndReleaseCoverAllButOneThousandthInTheirTime)
     decay.sampleRate = 48000.0;
     decay.noteOn (1.0f, 0.0f, 7.49f, 0.0f, 0.0f);
     for (int i = 0; i < 146 && decay.stage == Envelope::Stage::attack; ++i) // 0.003 s: 144 samples, give or take one
-        decay.getNextSample();
+        nextLevel (decay);
     ASSERT_EQ (decay.stage, Envelope::Stage::decay);
     const auto [decaySamples, beforeDecayEnd] = samplesUntilZero (decay);
     EXPECT_NEAR (decaySamples, 0.7185 * 48000.0, 0.7185 * 48000.0 * 2.0e-3);
@@ -97,7 +107,7 @@ TEST (EnvelopeTimes, DefaultDecayAndReleaseCoverAllButOneThousandthInTheirTime)
     release.sampleRate = 48000.0;
     release.noteOn (1.0f, 0.0f, 0.0f, 8.0f, 6.8f);
     for (int i = 0; i < 4800; ++i)
-        release.getNextSample();
+        nextLevel (release);
     ASSERT_EQ (release.level, 0.8f);
     release.noteOff();
     const auto [releaseSamples, beforeReleaseEnd] = samplesUntilZero (release);
@@ -139,19 +149,19 @@ TEST (EnvelopeRetrigger, ReleaseAndNewAttackStartFromTheCurrentLevel)
     env.sampleRate = 48000.0;
     env.noteOn (1.0f, 10.0f, 0.0f, 10.0f, 0.0f);
     for (int i = 0; i < 4806; ++i)
-        env.getNextSample();
+        nextLevel (env);
     const float reached = env.level;
     EXPECT_NEAR (reached, 4806.0f / (2.003f * 48000.0f), 1.0e-4f);
     env.noteOff();
-    EXPECT_NEAR (env.getNextSample(), reached * std::exp (-kEnvCurve / 480.0f), 1.0e-6f);
+    EXPECT_NEAR (nextLevel (env), reached * std::exp (-kEnvCurve / 480.0f), 1.0e-6f);
 
     // A new note during the release climbs from there instead of clicking back to 0.
     for (int i = 0; i < 100; ++i)
-        env.getNextSample();
+        nextLevel (env);
     const float fromLevel = env.level;
     ASSERT_GT (fromLevel, 0.0f);
     env.noteOn (0.5f, 0.0f, 0.0f, 10.0f, 0.0f);
-    const float first = env.getNextSample();
+    const float first = nextLevel (env);
     EXPECT_NEAR (first, fromLevel + (0.5f - fromLevel) / 144.0f, 1.0e-5f);
     EXPECT_EQ (env.stage, Envelope::Stage::attack);
 }
