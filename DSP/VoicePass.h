@@ -344,31 +344,29 @@ struct VoicePass
     {
         const auto& patch = block.patch;
         auto& v = voice;
+        jassert (patch.anyRouted); // without a route there are no sums to take, and no call
 
-        if (patch.anyRouted)
+        sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
+        sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
+        sourceValues[kPatchEnvOut] = ampLevels[row]; // an idle envelope stands at 0
+        sourceValues[kPatchEgOut] = filterLevels[row];
+        if (readsAllShared()) // voices 1 to 7: all of voice 0's
         {
-            sourceValues[kPatchLfo1Out] = lfo1 != nullptr ? lfo1[s] : 0.0f;
-            sourceValues[kPatchLfo2Out] = lfo2 != nullptr ? lfo2[s] : 0.0f;
-            sourceValues[kPatchEnvOut] = ampLevels[row]; // an idle envelope stands at 0
-            sourceValues[kPatchEgOut] = filterLevels[row];
-            if (numShared == ModSourcePointers::kNumSources) // voices 1 to 7: all of voice 0's
-            {
-                patch.sum (sourceValues, sharedBuffers, s, slotSums);
-            }
-            else
-            {
-                sourceValues[kPatchOsc1] = v.lastOsc1Out;
-                sourceValues[kPatchOsc2] = v.lastOsc2Out;
-                sourceValues[kPatchSub] = v.lastSubOut;
-                sourceValues[kPatchNoise] = v.lastNoiseOut;
-                sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
-                sourceValues[kPatchTrig] = v.trigLevel;
-                sourceValues[kPatchVel] = v.velocity;
-                sourceValues[kPatchKybd] = keyboard;
-                for (int b = 0; b < numShared; ++b)
-                    sourceValues[sharedSources[b]] = sharedBuffers[b][s];
-                patch.sum (sourceValues, slotSums);
-            }
+            patch.sum (sourceValues, sharedBuffers, s, slotSums);
+        }
+        else
+        {
+            sourceValues[kPatchOsc1] = v.lastOsc1Out;
+            sourceValues[kPatchOsc2] = v.lastOsc2Out;
+            sourceValues[kPatchSub] = v.lastSubOut;
+            sourceValues[kPatchNoise] = v.lastNoiseOut;
+            sourceValues[kPatchGate] = v.gate ? 1.0f : 0.0f;
+            sourceValues[kPatchTrig] = v.trigLevel;
+            sourceValues[kPatchVel] = v.velocity;
+            sourceValues[kPatchKybd] = keyboard;
+            for (int b = 0; b < numShared; ++b)
+                sourceValues[sharedSources[b]] = sharedBuffers[b][s];
+            patch.sum (sourceValues, slotSums);
         }
     }
 
@@ -400,10 +398,7 @@ struct VoicePass
         const float sum2 = bank2.step (hz2, block.wave2, sync, unusedFirst);
 
         // 8.-10. Sub, noise (each only when heard), bank outputs.
-        if (block.runSub)
-            v.lastSubOut = v.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
-        if (block.runNoise)
-            v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
+        stepSubAndNoise (base);
         const float sub = v.lastSubOut;
         const float noise = v.lastNoiseOut;
         const float out1 = block.bankScale1.apply (sum1);
@@ -431,15 +426,30 @@ struct VoicePass
         amplitudes[k] = amplitude;
 
         // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
+        publishAndFall (s, out1, out2, sub, noise);
+    }
+
+    // 8.-9. The sub and the noise of the sample whose base frequency is given, each only when heard.
+    VANTARO_LANES_INLINE void stepSubAndNoise (float base) noexcept
+    {
+        if (block.runSub)
+            voice.lastSubOut = voice.subOsc.step (base * block.ratio1 * block.subRatio, block.subWave);
+        if (block.runNoise)
+            voice.lastNoiseOut = voice.colourNoise (2.0f * nextUniform (noiseSeed) - 1.0f, block.noiseColour);
+    }
+
+    // 16.-17. Publishes sample s's sources (voice 0), then lets the trigger pulse fall.
+    VANTARO_LANES_INLINE void publishAndFall (int s, float out1, float out2, float sub, float noise) noexcept
+    {
         if (sourcesOut != nullptr)
         {
-            const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, v.gate ? 1.0f : 0.0f,
-                                                                      v.trigLevel, v.velocity, keyboard };
+            const float published[ModSourcePointers::kNumSources] = { out1, out2, sub, noise, voice.gate ? 1.0f : 0.0f,
+                                                                      voice.trigLevel, voice.velocity, keyboard };
             for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
                 if (float* buffer = sourcesOut->buffers[b])
                     buffer[s] = published[b];
         }
-        v.trigLevel = std::max (0.0f, v.trigLevel - trigStep);
+        voice.trigLevel = std::max (0.0f, voice.trigLevel - trigStep);
     }
 
     Voice& voice;

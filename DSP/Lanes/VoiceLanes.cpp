@@ -17,7 +17,6 @@ void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPas
         passes[p]->renderEnvelopes (n);
 
     const Float8 zero {}, one = zero + 1.0f;
-    const bool runSub = block.runSub, runNoise = block.runNoise;
     alignas (32) float base[kLanes] {}, sub[kLanes] {}, noise[kLanes] {}, filterLevel[kLanes] {}, ampLevel[kLanes] {};
     Float8 out1 {}, out2 {};
 
@@ -29,10 +28,7 @@ void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPas
             auto& v = pass.voice;
             const int l = pass.lane;
             base[l] = pass.baseFrequency (i);
-            if (runSub)
-                v.lastSubOut = v.subOsc.step (base[l] * block.ratio1 * block.subRatio, block.subWave);
-            if (runNoise)
-                v.lastNoiseOut = v.colourNoise (2.0f * nextUniform (pass.noiseSeed) - 1.0f, block.noiseColour);
+            pass.stepSubAndNoise (base[l]);
             sub[l] = v.lastSubOut;
             noise[l] = v.lastNoiseOut;
             filterLevel[l] = pass.filterLevels[i + 1];
@@ -75,18 +71,8 @@ void renderChunkInLanes (VoiceLanes& lanes, VoicePass* const* passes, int numPas
         // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
         for (int p = 0; p < numPasses; ++p)
         {
-            auto& pass = *passes[p];
-            auto& v = pass.voice;
-            if (pass.sourcesOut != nullptr)
-            {
-                const int l = pass.lane;
-                const float published[ModSourcePointers::kNumSources] = { out1[l], out2[l], sub[l], noise[l], v.gate ? 1.0f : 0.0f,
-                                                                          v.trigLevel, v.velocity, pass.keyboard };
-                for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
-                    if (float* buffer = pass.sourcesOut->buffers[b])
-                        buffer[start + i] = published[b];
-            }
-            v.trigLevel = std::max (0.0f, v.trigLevel - pass.trigStep);
+            const int l = passes[p]->lane;
+            passes[p]->publishAndFall (start + i, out1[l], out2[l], sub[l], noise[l]);
         }
     }
 
