@@ -246,9 +246,7 @@ TEST_F (EditorInWebView, OpeningTheEditorStartsAnUpdateCheckOnlyWhenSwitchedOn)
     EXPECT_FALSE (runningWhenSwitchedOff);
     EXPECT_EQ (updateWhenSwitchedOff, noCheckYet);
 
-    const auto start = std::chrono::steady_clock::now();
-    while (processor->getAvailableUpdate() == noCheckYet && std::chrono::steady_clock::now() - start < 30s)
-        std::this_thread::sleep_for (5ms);
+    eventually ([&] { return processor->getAvailableUpdate() != noCheckYet; }, 30s);
     EXPECT_NE (processor->getAvailableUpdate(), noCheckYet);
 }
 
@@ -356,15 +354,14 @@ TEST_F (EditorInWebView, OpeningAndClosingTheEditorTwentyTimesLeavesNoProcessBeh
 
     std::sort (started.begin(), started.end());
     started.erase (std::unique (started.begin(), started.end()), started.end());
-    const auto end = std::chrono::steady_clock::now() + 20s; // only catches processes that never end
     auto remaining = started;
-    while (! remaining.empty() && std::chrono::steady_clock::now() < end)
-    {
-        remaining.erase (std::remove_if (remaining.begin(), remaining.end(), [] (int pid) { return ! proctree::leftBehind (pid); }),
-                         remaining.end());
-        if (! remaining.empty())
-            std::this_thread::sleep_for (50ms);
-    }
+    eventually ([&remaining]
+                {
+                    remaining.erase (std::remove_if (remaining.begin(), remaining.end(), [] (int pid) { return ! proctree::leftBehind (pid); }),
+                                     remaining.end());
+                    return remaining.empty();
+                },
+                20s); // only catches processes that never end
     EXPECT_TRUE (remaining.empty()) << remaining.size() << " of the " << started.size() << " processes the openings started are still there";
 }
 
@@ -396,8 +393,8 @@ TEST_F (EditorInWebView, ClosingTheEditorEndsAChildThatDoesNotLeaveOfItsOwn)
         const auto child = children.front();
 
         ASSERT_EQ (kill (child, SIGSTOP), 0);
-        while (proctree::read (child).value_or (proctree::Entry {}).state != 'T')
-            std::this_thread::sleep_for (1ms);
+        ASSERT_TRUE (eventually ([child] { return proctree::read (child).value_or (proctree::Entry {}).state == 'T'; }))
+            << "the child did not stop";
 
         // Let the child run again once it has been sent SIGTERM: the signal is then delivered before
         // it reads "quit" from its pipe.
