@@ -204,21 +204,41 @@ void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sou
     alignas (32) float amplitudes[kChunk * kLanes];
     std::fill (std::begin (mixed), std::end (mixed), 0.0f);
     std::fill (std::begin (cutoffs), std::end (cutoffs), 1000.0f);
+    std::fill (std::begin (amplitudes), std::end (amplitudes), 0.0f);
 
     float* left = output.getWritePointer (0);
     float* right = output.getWritePointer (1);
 
+    // The voices that go side by side in lanes, and those rendered voice by voice, first, in their order.
+    VoicePass* lanePasses[kLanes] {};
+    VoicePass* onePasses[kLanes] {};
+    int numLanePasses = 0, numOnePasses = 0;
+    for (int p = 0; p < numPasses; ++p)
+    {
+        if (VoiceLanes::takes (*passes[p], numLanePasses > 0 ? lanePasses[0] : nullptr))
+            lanePasses[numLanePasses++] = passes[p];
+        else
+            onePasses[numOnePasses++] = passes[p];
+    }
+    if (! VoiceLanes::pays (block, numLanePasses))
+    {
+        numLanePasses = 0;
+        numOnePasses = numPasses;
+        std::copy (passes, passes + numPasses, onePasses);
+    }
+
     alignas (VoiceLanes) unsigned char laneStorage[sizeof (VoiceLanes)];
-    VoiceLanes* lanes = VoiceLanes::suits (block) ? new (laneStorage) VoiceLanes (passes, numPasses, block) : nullptr;
+    VoiceLanes* lanes = numLanePasses > 0 ? new (laneStorage) VoiceLanes (lanePasses, numLanePasses, block) : nullptr;
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
     {
         const int chunkLength = std::min (kChunk, numSamples - chunkStart);
 
+        // The voices in lanes may read what those voice by voice publish over the chunk.
+        if (numOnePasses > 0)
+            renderChunkSources (onePasses, numOnePasses, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
         if (lanes != nullptr)
-            renderChunkInLanes (*lanes, passes, numPasses, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
-        else
-            renderChunkSources (passes, numPasses, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
+            renderChunkInLanes (*lanes, lfo1, lfo2, chunkStart, chunkLength, mixed, cutoffs, amplitudes);
 
         // 13. Filter.
         if (block.filterOn)
@@ -246,10 +266,7 @@ void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sou
     }
 
     if (lanes != nullptr)
-    {
-        lanes->giveBack (passes, numPasses);
-        lanes->~VoiceLanes();
-    }
+        lanes->~VoiceLanes(); // hands the banks back to the passes, before they give them to their voices
     for (int p = 0; p < numPasses; ++p)
     {
         auto& voice = passes[p]->voice;

@@ -12,8 +12,25 @@
 // active voice that steps it sample by sample. Voice.cpp sets them up around the block; the chunk loops that
 // drive them are built per target in Lanes/VoiceLanes.cpp.
 
-// Here rather than in Voice.cpp so that the chunk loops take it inline.
-inline float Voice::colourNoise (float white, int colour) noexcept
+// The noise colours from a white sample in -1 .. 1, for one voice (float) or a row of voices (Float8, one per lane):
+// only the state of the colour played advances.
+template <typename Signal>
+struct NoiseColourState
+{
+    Signal* pink; // seven filter states
+    Signal& red;
+    Signal& blueLastWhite;
+};
+
+VANTARO_LANES_INLINE float clampToUnit (float x) noexcept { return std::clamp (x, -1.0f, 1.0f); }
+VANTARO_LANES_INLINE Float8 clampToUnit (const Float8& x) noexcept
+{
+    const Float8 one = Float8 {} + 1.0f, minusOne = Float8 {} - 1.0f;
+    return x < -1.0f ? minusOne : (1.0f < x ? one : x); // std::clamp, lane by lane
+}
+
+template <typename Signal>
+VANTARO_LANES_INLINE Signal colourNoiseOf (const Signal& white, int colour, NoiseColourState<Signal> state) noexcept
 {
     switch (colour)
     {
@@ -22,29 +39,35 @@ inline float Voice::colourNoise (float white, int colour) noexcept
 
         case (int) NoiseColor::pink:
         {
-            auto* b = pinkState;
+            auto* b = state.pink;
             b[0] = 0.99886f * b[0] + 0.0555179f * white;
             b[1] = 0.99332f * b[1] + 0.0750759f * white;
             b[2] = 0.969f * b[2] + 0.153852f * white;
             b[3] = 0.8665f * b[3] + 0.3104856f * white;
             b[4] = 0.55f * b[4] + 0.5329522f * white;
             b[5] = -0.7616f * b[5] - 0.016898f * white;
-            const float out = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * white) * 0.11f;
+            const Signal out = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * white) * 0.11f;
             b[6] = 0.115926f * white;
             return out;
         }
 
         case (int) NoiseColor::red:
-            redState = 0.98f * redState + 0.02f * white;
-            return std::clamp (4.0f * redState, -1.0f, 1.0f);
+            state.red = 0.98f * state.red + 0.02f * white;
+            return clampToUnit (4.0f * state.red);
 
         default:
         {
-            const float out = (white - blueLastWhite) * 0.5f;
-            blueLastWhite = white;
-            return std::clamp (out, -1.0f, 1.0f);
+            const Signal out = (white - state.blueLastWhite) * 0.5f;
+            state.blueLastWhite = white;
+            return clampToUnit (out);
         }
     }
+}
+
+// Here rather than in Voice.cpp so that the chunk loops take it inline.
+inline float Voice::colourNoise (float white, int colour) noexcept
+{
+    return colourNoiseOf<float> (white, colour, { pinkState, redState, blueLastWhite });
 }
 
 namespace voicerender

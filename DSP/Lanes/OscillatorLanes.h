@@ -88,10 +88,7 @@ VANTARO_LANES_INLINE bool anyNearEdge (const Float8& p, const Float8& dt) noexce
         halfTurnOn (p, q);
         near |= (q < dt) | (q > 1.0f - dt);
     }
-    for (int i = 0; i < 8; ++i)
-        if (near[i] != 0)
-            return true;
-    return false;
+    return anyLane (near);
 }
 
 // Eight oscillators' states, one per lane.
@@ -102,7 +99,7 @@ struct Lanes
 
 // One step of eight oscillators at frequencies hz (times ratio), each restarting from phase 0 first where keep
 // is 0 (keep is 1 elsewhere); out gets their values, taken at the phase before the step as Oscillator::step does.
-// Phases are not folded back here (see foldWhereUnsafe).
+// Phases are not folded back here (see stepBankOf).
 template <Waveform W>
 VANTARO_LANES_INLINE void step (Lanes& o, const Float8& ratio, const Float8& hz, const Float8& rate, const Float8& keep,
                                 Float8& out) noexcept
@@ -128,48 +125,60 @@ VANTARO_LANES_INLINE void step (Lanes& o, const Float8& ratio, const Float8& hz,
     o.wrapped = hasWrapped ? zero + 1.0f : zero;
 }
 
-// Folds the phases of the lanes whose frequency lies outside 0 .. safeHz, where an increment may have reached 1
-// or gone negative; the fold keeps every phase in [0, 1) as it is.
-VANTARO_LANES_INLINE void foldWhereUnsafe (Lanes& o, const Float8& hz, const Float8& safeHz) noexcept
+// Whether some lane in use (-1 in `used`) has its frequency outside 0 .. safeHz, where an increment may have
+// reached 1 or gone negative, so that the phases need folding after the step.
+VANTARO_LANES_INLINE bool anyUnsafe (const Float8& hz, const Float8& safeHz, const Int32x8& used) noexcept
 {
     const Int32x8 safe = (hz >= 0.0f) & (hz <= safeHz);
-    for (int i = 0; i < 8; ++i)
-        if (safe[i] == 0)
-        {
-            fold (o.phase);
-            return;
-        }
+    return anyLane (~safe & used);
 }
-// step for the waveform chosen at run time.
-VANTARO_LANES_INLINE void stepWave (Lanes& o, const Float8& ratio, Waveform wave, const Float8& hz, const Float8& rate,
-                                    const Float8& keep, Float8& out) noexcept
+
+// One sample of a bank's first `count` sub-voices in every lane, summed as UnisonBank::step sums them (sub-voice j
+// into partial sum j % 4, then the partial sums in pairs); first is sub-voice 0's value. Where the frequency of a
+// lane in use is unsafe every phase is folded, which keeps those in [0, 1) as they are.
+template <Waveform W>
+VANTARO_LANES_INLINE void stepBankOf (Lanes* osc, const Float8* ratio, int count, const Float8& hz, const Float8& rate,
+                                      const Float8& keep, const Float8& safe, const Int32x8& used, Float8& first,
+                                      Float8& sum) noexcept
+{
+    const bool unsafe = anyUnsafe (hz, safe, used);
+    const auto stepInto = [&] (int j, Float8& partial) VANTARO_LANES_INLINE_LAMBDA
+    {
+        Float8 out;
+        step<W> (osc[j], ratio[j], hz, rate, keep, out);
+        if (unsafe)
+            fold (osc[j].phase);
+        partial += out;
+        return out;
+    };
+    Float8 partial[4] {};
+    first = stepInto (0, partial[0]);
+    for (int k = 1; k < 4 && k < count; ++k)
+        stepInto (k, partial[k]);
+    for (int j = 4; j < count; j += 4)
+    {
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 4 // the four partial sums stay in registers
+#endif
+        for (int k = 0; k < 4; ++k)
+            if (j + k < count)
+                stepInto (j + k, partial[k]);
+    }
+    sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
+// stepBankOf for the waveform chosen at run time.
+VANTARO_LANES_INLINE void stepBank (Lanes* osc, const Float8* ratio, int count, Waveform wave, const Float8& hz,
+                                    const Float8& rate, const Float8& keep, const Float8& safe, const Int32x8& used,
+                                    Float8& first, Float8& sum) noexcept
 {
     switch (wave)
     {
-        case Waveform::saw:    step<Waveform::saw> (o, ratio, hz, rate, keep, out); break;
-        case Waveform::square: step<Waveform::square> (o, ratio, hz, rate, keep, out); break;
-        case Waveform::sine:   step<Waveform::sine> (o, ratio, hz, rate, keep, out); break;
+        case Waveform::saw:    stepBankOf<Waveform::saw> (osc, ratio, count, hz, rate, keep, safe, used, first, sum); break;
+        case Waveform::square: stepBankOf<Waveform::square> (osc, ratio, count, hz, rate, keep, safe, used, first, sum); break;
+        case Waveform::sine:   stepBankOf<Waveform::sine> (osc, ratio, count, hz, rate, keep, safe, used, first, sum); break;
         case Waveform::triangle:
-        default:               step<Waveform::triangle> (o, ratio, hz, rate, keep, out); break;
+        default:               stepBankOf<Waveform::triangle> (osc, ratio, count, hz, rate, keep, safe, used, first, sum); break;
     }
-}
-
-// One sample of a bank's first `count` (1 or 2) sub-voices in every lane, summed in the order UnisonBank::step
-// sums them; first is sub-voice 0's value.
-VANTARO_LANES_INLINE void stepBank (Lanes (&osc)[2], const Float8 (&ratio)[2], int count, Waveform wave, const Float8& hz,
-                                    const Float8& rate, const Float8& keep, const Float8& safe, Float8& first, Float8& sum) noexcept
-{
-    const Float8 zero {};
-    stepWave (osc[0], ratio[0], wave, hz, rate, keep, first);
-    foldWhereUnsafe (osc[0], hz, safe);
-    if (count == 1)
-    {
-        sum = zero + first;
-        return;
-    }
-    Float8 second;
-    stepWave (osc[1], ratio[1], wave, hz, rate, keep, second);
-    foldWhereUnsafe (osc[1], hz, safe);
-    sum = (zero + first) + (zero + second);
 }
 } // namespace oscillatorlanes

@@ -20,3 +20,12 @@ using Float2 = float __attribute__ ((vector_size (8)));
 using Double2 = double __attribute__ ((vector_size (16)));
 
 #define VANTARO_LANES_INLINE inline __attribute__ ((always_inline))
+#define VANTARO_LANES_INLINE_LAMBDA __attribute__ ((always_inline))
+
+// Whether any lane of a comparison's result is set, as one test of the whole vector.
+VANTARO_LANES_INLINE bool anyLane (const Int32x8& mask) noexcept
+{
+    using Bits = std::uint64_t __attribute__ ((vector_size (32)));
+    const Bits bits = (Bits) mask;
+    return ((bits[0] | bits[1]) | (bits[2] | bits[3])) != 0;
+}
