@@ -220,15 +220,23 @@ void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sou
         else
             onePasses[numOnePasses++] = passes[p];
     }
-    if (! VoiceLanes::pays (block, numLanePasses))
+    // With a route, the one voice rendered voice by voice may lead the readers in lanes instead.
+    VoicePass* leader = nullptr;
+    if (block.patch.anyRouted && numLanePasses > 0 && numOnePasses == 1 && VoiceLanes::leads (*onePasses[0], *lanePasses[0]))
+    {
+        leader = onePasses[0];
+        numOnePasses = 0;
+    }
+    if (! VoiceLanes::pays (block, numLanePasses + (leader != nullptr ? 1 : 0)))
     {
         numLanePasses = 0;
+        leader = nullptr;
         numOnePasses = numPasses;
         std::copy (passes, passes + numPasses, onePasses);
     }
 
     alignas (VoiceLanes) unsigned char laneStorage[sizeof (VoiceLanes)];
-    VoiceLanes* lanes = numLanePasses > 0 ? new (laneStorage) VoiceLanes (lanePasses, numLanePasses, block) : nullptr;
+    VoiceLanes* lanes = numLanePasses > 0 ? new (laneStorage) VoiceLanes (lanePasses, numLanePasses, leader, block) : nullptr;
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunk)
     {

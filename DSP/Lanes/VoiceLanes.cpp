@@ -6,22 +6,11 @@
 
 namespace voicerender
 {
-// The patch sums of the voices in lanes at one sample: the sources in index order, each times its 0/1 weight, into
-// every routed slot, as PatchWeights::sum adds them voice by voice. All but the envelopes' levels are the same in
-// every lane: the LFOs, and the voice-derived sources read from the shared buffers.
-VANTARO_LANES_INLINE void sumSourcesInLanes (const PatchWeights& patch, const float* const* shared,
-                                             float lfo1, float lfo2, const Float8& ampBefore, const Float8& filterBefore,
-                                             int s, Float8 (&sums)[kNumPatchDestinations]) noexcept
+// The patch sums of the voices in lanes at one step: the sources in index order, each times its 0/1 weight, into
+// every routed slot, as PatchWeights::sum adds them voice by voice.
+VANTARO_LANES_INLINE void sumSourcesInLanes (const PatchWeights& patch, const Float8 (&values)[kNumPatchSources],
+                                             Float8 (&sums)[kNumPatchDestinations]) noexcept
 {
-    const Float8 zero {};
-    Float8 values[kNumPatchSources];
-    values[kPatchLfo1Out] = zero + lfo1;
-    values[kPatchLfo2Out] = zero + lfo2;
-    values[kPatchEnvOut] = ampBefore;
-    values[kPatchEgOut] = filterBefore;
-    for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
-        values[ModSourcePointers::kFirstSource + b] = zero + shared[b][s];
-
     for (int d = 0; d < kNumPatchDestinations; ++d)
     {
         if (! patch.routed[d])
@@ -33,50 +22,109 @@ VANTARO_LANES_INLINE void sumSourcesInLanes (const PatchWeights& patch, const fl
     }
 }
 
-// Samples start .. start + n - 1 of the voices in lanes up to the filter (see VoiceLanes). Built for AVX2 too,
-// which takes the same float operations (no FMA), picked at load time.
+// Samples start .. start + n - 1 of the voices in lanes up to the filter (see VoiceLanes). With a leader there
+// are n + 1 steps: at step i the leader renders sample i and the readers sample i - 1, from what the leader
+// published at step i - 1; at the first step the readers wait and at the last the leader does (their lanes are
+// put back as they were before the step). Built for AVX2 too, which takes the same float operations (no FMA),
+// picked at load time.
 VANTARO_LANE_BUILDS
 void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2, int start, int n, float* mixed,
                          float* cutoffs, float* amplitudes) noexcept
 {
     const auto& block = lanes.block;
     const auto& patch = block.patch;
-    VoicePass* const* passes = lanes.passes;
-    const int numPasses = lanes.numPasses;
-    for (int p = 0; p < numPasses; ++p)
-        passes[p]->renderEnvelopes (n);
+    auto& state = lanes.state;
+    VoicePass* const* readers = lanes.readers;
+    const int numReaders = lanes.numReaders;
+    VoicePass* const leader = lanes.leader;
+    const int lag = leader != nullptr ? 1 : 0;
+    for (int p = 0; p < numReaders; ++p)
+        readers[p]->renderEnvelopes (n);
+    if (leader != nullptr)
+        leader->renderEnvelopes (n);
 
-    // With a route, every voice in lanes reads all its voice-derived sources from the same buffers
-    // (VoiceLanes::takes).
-    const float* const* shared = passes[0]->sharedBuffers;
+    // With a route, every reader reads all its voice-derived sources from the same buffers (VoiceLanes::takes).
+    const float* const* shared = numReaders > 0 ? readers[0]->sharedBuffers : nullptr;
 
     const Float8 zero {}, one = zero + 1.0f;
     alignas (32) float base[kLanes] {}, white[kLanes] {}, filterLevel[kLanes] {}, ampLevel[kLanes] {};
     alignas (32) float filterBefore[kLanes] {}, ampBefore[kLanes] {};
-    Float8 out1 {}, out2 {};
-    Float8& subRow = lanes.lastSub;
-    Float8& noiseRow = lanes.lastNoise;
+    LaneState saved;
 
-    for (int i = 0; i < n; ++i)
+    // The per-sample values a pass contributes to its lane at `row`.
+    const auto gather = [&] (VoicePass& pass, int row) VANTARO_LANES_INLINE_LAMBDA
     {
-        const int s = start + i;
-        for (int p = 0; p < numPasses; ++p)
-        {
-            auto& pass = *passes[p];
-            const int l = pass.lane;
-            base[l] = pass.baseFrequency (i);
-            if (block.runNoise)
-                white[l] = 2.0f * nextUniform (pass.noiseSeed) - 1.0f;
-            filterLevel[l] = pass.filterLevels[i + 1];
-            ampLevel[l] = pass.ampLevels[i + 1];
-            filterBefore[l] = pass.filterLevels[i];
-            ampBefore[l] = pass.ampLevels[i];
-        }
+        const int l = pass.lane;
+        base[l] = pass.baseFrequency (row);
+        if (block.runNoise)
+            white[l] = 2.0f * nextUniform (pass.noiseSeed) - 1.0f;
+        filterLevel[l] = pass.filterLevels[row + 1];
+        ampLevel[l] = pass.ampLevels[row + 1];
+        filterBefore[l] = pass.filterLevels[row];
+        ampBefore[l] = pass.ampLevels[row];
+    };
+    const auto row = [] (const float* values) VANTARO_LANES_INLINE_LAMBDA
+    {
+        Float8 r;
+        std::memcpy (&r, values, sizeof r);
+        return r;
+    };
+    // Writes the lanes set in `into` of a row; the other lanes keep what they hold.
+    const auto blendInto = [] (float* rowStart, const Int32x8& into, const Float8& value) VANTARO_LANES_INLINE_LAMBDA
+    {
+        Float8 held;
+        std::memcpy (&held, rowStart, sizeof held);
+        held = into ? value : held;
+        std::memcpy (rowStart, &held, sizeof held);
+    };
 
-        Float8 baseRow, filterRow, ampRow;
-        std::memcpy (&baseRow, base, sizeof baseRow);
-        std::memcpy (&filterRow, filterLevel, sizeof filterRow);
-        std::memcpy (&ampRow, ampLevel, sizeof ampRow);
+    for (int i = 0; i < n + lag; ++i)
+    {
+        const bool readersStep = i >= lag;
+        const bool leaderSteps = leader != nullptr && i < n;
+        const int readerRow = i - lag;
+        const bool partial = ! (readersStep && (leaderSteps || leader == nullptr));
+        if (partial)
+            saved = state;
+
+        if (readersStep)
+            for (int p = 0; p < numReaders; ++p)
+                gather (*readers[p], readerRow);
+        if (leaderSteps)
+            gather (*leader, i);
+
+        const Float8 baseRow = row (base), filterRow = row (filterLevel), ampRow = row (ampLevel);
+
+        // 1. The patch sums, from the sources as they stood before this step: the readers' voice-derived ones from
+        // the leader's buffers, the leader's its own.
+        Float8 sums[kNumPatchDestinations];
+        if (patch.anyRouted)
+        {
+            const int readerSample = start + readerRow;
+            Float8 values[kNumPatchSources];
+            values[kPatchLfo1Out] = zero + (readersStep && lfo1 != nullptr ? lfo1[readerSample] : 0.0f);
+            values[kPatchLfo2Out] = zero + (readersStep && lfo2 != nullptr ? lfo2[readerSample] : 0.0f);
+            values[kPatchEnvOut] = row (ampBefore);
+            values[kPatchEgOut] = row (filterBefore);
+            for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+                values[ModSourcePointers::kFirstSource + b] = readersStep && shared != nullptr ? zero + shared[b][readerSample] : zero;
+            if (leaderSteps)
+            {
+                const int l = leader->lane;
+                const auto& v = leader->voice;
+                values[kPatchLfo1Out][l] = lfo1 != nullptr ? lfo1[start + i] : 0.0f;
+                values[kPatchLfo2Out][l] = lfo2 != nullptr ? lfo2[start + i] : 0.0f;
+                values[kPatchOsc1][l] = state.lastOut1[l];
+                values[kPatchOsc2][l] = state.lastOut2[l];
+                values[kPatchSub][l] = state.lastSub[l];
+                values[kPatchNoise][l] = state.lastNoise[l];
+                values[kPatchGate][l] = v.gate ? 1.0f : 0.0f;
+                values[kPatchTrig][l] = v.trigLevel;
+                values[kPatchVel][l] = v.velocity;
+                values[kPatchKybd][l] = leader->keyboard;
+            }
+            sumSourcesInLanes (patch, values, sums);
+        }
 
         // 8.-9. The sub and the noise, each only when heard (else they hold their last samples).
         if (block.runSub)
@@ -84,26 +132,11 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
             const Float8 subHz = baseRow * block.ratio1 * block.subRatio;
             const Float8 unity = one;
             Float8 unusedSum;
-            oscillatorlanes::stepBank (&lanes.sub, &unity, 1, block.subWave, subHz, lanes.rate, one, lanes.subSafe,
-                                       lanes.active, subRow, unusedSum);
+            oscillatorlanes::stepBank (&state.sub, &unity, 1, block.subWave, subHz, lanes.rate, one, lanes.subSafe,
+                                       lanes.active, state.lastSub, unusedSum);
         }
         if (block.runNoise)
-        {
-            Float8 whiteRow;
-            std::memcpy (&whiteRow, white, sizeof whiteRow);
-            noiseRow = colourNoiseOf<Float8> (whiteRow, block.noiseColour, { lanes.pink, lanes.red, lanes.blueLastWhite });
-        }
-
-        // 1. The patch sums, from the sources as they stood before this sample.
-        Float8 sums[kNumPatchDestinations];
-        if (patch.anyRouted)
-        {
-            Float8 filterBeforeRow, ampBeforeRow;
-            std::memcpy (&filterBeforeRow, filterBefore, sizeof filterBeforeRow);
-            std::memcpy (&ampBeforeRow, ampBefore, sizeof ampBeforeRow);
-            sumSourcesInLanes (patch, shared, lfo1 != nullptr ? lfo1[s] : 0.0f, lfo2 != nullptr ? lfo2[s] : 0.0f,
-                               ampBeforeRow, filterBeforeRow, s, sums);
-        }
+            state.lastNoise = colourNoiseOf<Float8> (row (white), block.noiseColour, { state.pink, state.red, state.blueLastWhite });
 
         // 2.-7. Frequencies; bank 1, then sync and FM from its first sub-voice, then bank 2; 10. their outputs.
         Float8 hz1 = baseRow * block.ratio1;
@@ -113,18 +146,22 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
         if (patch.routed[kPatchPitch2])
             hz2 += 8.0f * sums[kPatchPitch2];
         Float8 fmSource, unusedFirst, sum1, sum2;
-        oscillatorlanes::stepBank (lanes.osc1, lanes.ratio1, block.count1, block.wave1, hz1, lanes.rate, one, lanes.safe1, lanes.active, fmSource, sum1);
-        const Float8 keep2 = block.sync ? (lanes.osc1[0].wrapped > 0.5f ? zero : one) : one;
+        oscillatorlanes::stepBank (state.osc1, lanes.ratio1, block.count1, block.wave1, hz1, lanes.rate, one, lanes.safe1,
+                                   lanes.active, fmSource, sum1);
+        const Float8 keep2 = block.sync ? (state.osc1[0].wrapped > 0.5f ? zero : one) : one;
         if (block.fmAmount > 0.0f)
             hz2 += block.fmAmount * fmSource * kFmHzPerUnit;
-        oscillatorlanes::stepBank (lanes.osc2, lanes.ratio2, block.count2, block.wave2, hz2, lanes.rate, keep2, lanes.safe2, lanes.active, unusedFirst, sum2);
+        oscillatorlanes::stepBank (state.osc2, lanes.ratio2, block.count2, block.wave2, hz2, lanes.rate, keep2, lanes.safe2,
+                                   lanes.active, unusedFirst, sum2);
         // A bank's output gain (BankScale), lane by lane.
-        out1 = block.bankScale1.exact ? sum1 * block.bankScale1.inverse : sum1 / block.bankScale1.root;
-        out2 = block.bankScale2.exact ? sum2 * block.bankScale2.inverse : sum2 / block.bankScale2.root;
+        const Float8 out1 = block.bankScale1.exact ? sum1 * block.bankScale1.inverse : sum1 / block.bankScale1.root;
+        const Float8 out2 = block.bankScale2.exact ? sum2 * block.bankScale2.inverse : sum2 / block.bankScale2.root;
+        state.lastOut1 = out1;
+        state.lastOut2 = out2;
 
         // 11. Mixer; 12. cutoff; 14. the amplifier's level.
         Float8 x;
-        mixSources (block, out1, out2, subRow, noiseRow, x);
+        mixSources (block, out1, out2, state.lastSub, state.lastNoise, x);
         if (patch.routed[kPatchMixIn])
             x += sums[kPatchMixIn];
         Float8 cutoff = filterRow * kFilterEnvDepth * block.cutoffReach + block.cutoffKnob;
@@ -139,31 +176,31 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
             amplitude = zero < moved ? moved : zero; // std::max (0, moved)
         }
 
-        // Into the lanes of the voices rendered here; the other lanes keep what they hold.
-        const auto blendInto = [&lanes] (float* row, const Float8& value)
+        // Into the rows of the samples rendered; 16.-17. publish this sample's sources, then let the trigger pulse
+        // fall.
+        const auto finish = [&] (VoicePass& pass, int r) VANTARO_LANES_INLINE_LAMBDA
         {
-            Float8 held;
-            std::memcpy (&held, row, sizeof held);
-            held = lanes.active ? value : held;
-            std::memcpy (row, &held, sizeof held);
+            const int l = pass.lane;
+            pass.publishAndFall (start + r, out1[l], out2[l], state.lastSub[l], state.lastNoise[l]);
         };
-        blendInto (mixed + i * kLanes, x);
-        blendInto (cutoffs + i * kLanes, cutoff);
-        blendInto (amplitudes + i * kLanes, amplitude);
-
-        // 16.-17. Publish this sample's sources, then let the trigger pulse fall.
-        for (int p = 0; p < numPasses; ++p)
+        if (readersStep)
         {
-            const int l = passes[p]->lane;
-            passes[p]->publishAndFall (s, out1[l], out2[l], subRow[l], noiseRow[l]);
+            blendInto (mixed + readerRow * kLanes, lanes.readerLanes, x);
+            blendInto (cutoffs + readerRow * kLanes, lanes.readerLanes, cutoff);
+            blendInto (amplitudes + readerRow * kLanes, lanes.readerLanes, amplitude);
+            for (int p = 0; p < numReaders; ++p)
+                finish (*readers[p], readerRow);
         }
-    }
+        if (leaderSteps)
+        {
+            blendInto (mixed + i * kLanes, lanes.leaderLane, x);
+            blendInto (cutoffs + i * kLanes, lanes.leaderLane, cutoff);
+            blendInto (amplitudes + i * kLanes, lanes.leaderLane, amplitude);
+            finish (*leader, i);
+        }
 
-    for (int p = 0; p < numPasses; ++p)
-    {
-        auto& v = passes[p]->voice;
-        v.lastOsc1Out = out1[passes[p]->lane];
-        v.lastOsc2Out = out2[passes[p]->lane];
+        if (partial)
+            state.restore (saved, readersStep ? lanes.leaderLane : lanes.readerLanes, block.count1, block.count2);
     }
 }
 

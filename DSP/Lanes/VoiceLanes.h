@@ -3,21 +3,58 @@
 #include "OscillatorLanes.h"
 #include "VoicePass.h"
 
+#include <algorithm>
+#include <iterator>
+
 // The loops over a chunk of samples of the voices up to the filter, built for the baseline and for AVX2
 // (LaneBuilds.h).
 namespace voicerender
 {
-// Voices that take the same steps in the same order at each sample go side by side, one per lane: each bank's
-// sub-voices and the sub as eight-lane oscillators, the noise colours, then the patch sums, the mixer, the cutoff
-// and the amplitude as rows. Glide, the pitch envelope's ratio and the white noise's generator stay voice by voice. Each lane does the float operations of
-// the voice-by-voice path. Without a patch route every voice can go in lanes; with one, the voices that read all
-// of their voice-derived sources from another's published buffers can, once that one has rendered the chunk. The
-// banks' states are taken from the passes before a block and handed back after it.
+// What the voices in lanes carry from sample to sample, one voice per lane: each bank's sub-voices and the sub as
+// eight-lane oscillators, the last outputs, and the noise colours' states.
+struct LaneState
+{
+    oscillatorlanes::Lanes osc1[kMaxUnison], osc2[kMaxUnison], sub;
+    Float8 lastOut1 {}, lastOut2 {}, lastSub {}, lastNoise {};
+    Float8 pink[7] {}, red {}, blueLastWhite {};
+
+    // Puts back the lanes set in `lanes` from `saved` (the first count1 / count2 sub-voices of the banks).
+    void restore (const LaneState& saved, const Int32x8& lanes, int count1, int count2) noexcept
+    {
+        const auto back = [&lanes] (Float8& now, const Float8& then) VANTARO_LANES_INLINE_LAMBDA { now = lanes ? then : now; };
+        const auto backOscillator = [&back] (oscillatorlanes::Lanes& now, const oscillatorlanes::Lanes& then) VANTARO_LANES_INLINE_LAMBDA
+        {
+            back (now.phase, then.phase);
+            back (now.increment, then.increment);
+            back (now.triangle, then.triangle);
+            back (now.wrapped, then.wrapped);
+        };
+        for (int j = 0; j < count1; ++j)
+            backOscillator (osc1[j], saved.osc1[j]);
+        for (int j = 0; j < count2; ++j)
+            backOscillator (osc2[j], saved.osc2[j]);
+        backOscillator (sub, saved.sub);
+        back (lastOut1, saved.lastOut1);
+        back (lastOut2, saved.lastOut2);
+        back (lastSub, saved.lastSub);
+        back (lastNoise, saved.lastNoise);
+        for (int k = 0; k < 7; ++k)
+            back (pink[k], saved.pink[k]);
+        back (red, saved.red);
+        back (blueLastWhite, saved.blueLastWhite);
+    }
+};
+
+// Voices that take the same steps in the same order at each sample go side by side, one per lane (LaneState),
+// with the patch sums, the mixer, the cutoff and the amplitude as rows; glide, the pitch envelope's ratio and the
+// white noise's generator stay voice by voice. Each lane does the float operations of the voice-by-voice path.
+// Without a patch route every voice can go in lanes. With one, the voices that read all their voice-derived
+// sources from the same published buffers (the readers) can, and so can the voice that publishes them (the
+// leader): it runs one sample ahead of the readers, so that at every step they read what it published at the step
+// before. The states are taken from the passes before a block and handed back after it.
 struct VoiceLanes
 {
-    // Whether the pass can go in lanes beside the first one taken (null for none): without a route any can; with
-    // one, those that read all their voice-derived sources from the same buffers. The others render voice by
-    // voice, first.
+    // Whether the pass can go in lanes as a reader beside the first one taken (null for none).
     static bool takes (const VoicePass& pass, const VoicePass* first) noexcept
     {
         if (! pass.block.patch.anyRouted)
@@ -25,6 +62,17 @@ struct VoiceLanes
         if (! pass.readsAllShared())
             return false;
         return first == nullptr || std::equal (std::begin (pass.sharedBuffers), std::end (pass.sharedBuffers), first->sharedBuffers);
+    }
+
+    // Whether the pass can lead the readers: it reads nothing shared and publishes every source they read.
+    static bool leads (const VoicePass& pass, const VoicePass& reader) noexcept
+    {
+        if (pass.numShared != 0 || pass.sourcesOut == nullptr)
+            return false;
+        for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
+            if (pass.sourcesOut->buffers[b] == nullptr || pass.sourcesOut->buffers[b] != reader.sharedBuffers[b])
+                return false;
+        return true;
     }
 
     // Whether lanes pay for the given number of voices: a bank wider than two sub-voices costs a vector step per
@@ -35,78 +83,92 @@ struct VoiceLanes
         return numVoices > 0 && (widest <= 2 || 4 * numVoices >= widest);
     }
 
-    VoiceLanes (VoicePass* const* lanePasses, int numLanePasses, const BlockSettings& settings) noexcept
-        : block (settings), passes (lanePasses), numPasses (numLanePasses)
+    // The readers (or, without a route, any voices), and the leader or null.
+    VoiceLanes (VoicePass* const* readerPasses, int numReaderPasses, VoicePass* leaderPass, const BlockSettings& settings) noexcept
+        : block (settings), readers (readerPasses), numReaders (numReaderPasses), leader (leaderPass)
     {
         for (int j = 0; j < kMaxUnison; ++j)
         {
             ratio1[j] = Float8 {} + block.detune1[j];
             ratio2[j] = Float8 {} + block.detune2[j];
         }
-        for (int p = 0; p < numPasses; ++p)
+        for (int p = 0; p < numReaders; ++p)
         {
-            const auto& pass = *passes[p];
-            const int l = pass.lane;
-            active[l] = -1;
-            rate[l] = pass.bank1.sampleRate;
-            cutoffCeiling[l] = pass.cutoffCeiling;
-            take (osc1, safe1, pass.bank1, l);
-            take (osc2, safe2, pass.bank2, l);
-
-            const auto& v = pass.voice;
-            sub.phase[l] = v.subOsc.phase;
-            sub.increment[l] = v.subOsc.increment;
-            sub.triangle[l] = v.subOsc.triangleState;
-            sub.wrapped[l] = v.subOsc.wrapped ? 1.0f : 0.0f;
-            subSafe[l] = 0.25f * pass.bank1.sampleRate; // as a bank of one sub-voice at ratio 1
-            lastSub[l] = v.lastSubOut;
-            lastNoise[l] = v.lastNoiseOut;
-            for (int k = 0; k < 7; ++k)
-                pink[k][l] = v.pinkState[k];
-            red[l] = v.redState;
-            blueLastWhite[l] = v.blueLastWhite;
+            take (*readers[p]);
+            readerLanes[readers[p]->lane] = -1;
         }
+        if (leader != nullptr)
+        {
+            take (*leader);
+            leaderLane[leader->lane] = -1;
+        }
+        active = readerLanes | leaderLane;
     }
 
     ~VoiceLanes()
     {
-        for (int p = 0; p < numPasses; ++p)
-        {
-            auto& pass = *passes[p];
-            const int l = pass.lane;
-            give (osc1, pass.bank1, l);
-            give (osc2, pass.bank2, l);
-
-            auto& v = pass.voice;
-            v.subOsc.phase = sub.phase[l];
-            v.subOsc.increment = sub.increment[l];
-            v.subOsc.triangleState = sub.triangle[l];
-            v.subOsc.wrapped = sub.wrapped[l] > 0.5f;
-            v.lastSubOut = lastSub[l];
-            v.lastNoiseOut = lastNoise[l];
-            for (int k = 0; k < 7; ++k)
-                v.pinkState[k] = pink[k][l];
-            v.redState = red[l];
-            v.blueLastWhite = blueLastWhite[l];
-        }
+        for (int p = 0; p < numReaders; ++p)
+            give (*readers[p]);
+        if (leader != nullptr)
+            give (*leader);
     }
 
     const BlockSettings& block;
-    VoicePass* const* passes; // the voices in lanes, each in the lane its pass names
-    int numPasses;
-    oscillatorlanes::Lanes osc1[kMaxUnison], osc2[kMaxUnison]; // each bank's sub-voices
-    Float8 ratio1[kMaxUnison], ratio2[kMaxUnison];             // their detune ratios
-    Float8 safe1 {}, safe2 {};                                 // each bank's safe frequency (UnisonBank::takeRatios)
-    oscillatorlanes::Lanes sub;                                // the sub oscillators
-    Float8 subSafe {};
-    Float8 lastSub {}, lastNoise {};                           // the sub's and the noise's last samples
-    Float8 pink[7] {}, red {}, blueLastWhite {};               // the noise colours' states
+    VoicePass* const* readers;
+    int numReaders;
+    VoicePass* leader;
+    LaneState state;
+    Float8 ratio1[kMaxUnison], ratio2[kMaxUnison]; // the banks' detune ratios
+    Float8 safe1 {}, safe2 {}, subSafe {};          // each bank's safe frequency (UnisonBank::takeRatios)
     Float8 rate = Float8 {} + 44100.0f;
     Float8 cutoffCeiling = Float8 {} + 20000.0f;
-    Int32x8 active {};                                         // -1 in the lanes of the voices rendered
+    Int32x8 readerLanes {}, leaderLane {}, active {}; // -1 in the lanes of the readers, the leader, either
 
 private:
-    static void take (oscillatorlanes::Lanes (&lanes)[kMaxUnison], Float8& safe, const UnisonBank& bank, int l) noexcept
+    void take (const VoicePass& pass) noexcept
+    {
+        const int l = pass.lane;
+        const auto& v = pass.voice;
+        rate[l] = pass.bank1.sampleRate;
+        cutoffCeiling[l] = pass.cutoffCeiling;
+        takeBank (state.osc1, safe1, pass.bank1, l);
+        takeBank (state.osc2, safe2, pass.bank2, l);
+        state.sub.phase[l] = v.subOsc.phase;
+        state.sub.increment[l] = v.subOsc.increment;
+        state.sub.triangle[l] = v.subOsc.triangleState;
+        state.sub.wrapped[l] = v.subOsc.wrapped ? 1.0f : 0.0f;
+        subSafe[l] = 0.25f * pass.bank1.sampleRate; // as a bank of one sub-voice at ratio 1
+        state.lastOut1[l] = v.lastOsc1Out;
+        state.lastOut2[l] = v.lastOsc2Out;
+        state.lastSub[l] = v.lastSubOut;
+        state.lastNoise[l] = v.lastNoiseOut;
+        for (int k = 0; k < 7; ++k)
+            state.pink[k][l] = v.pinkState[k];
+        state.red[l] = v.redState;
+        state.blueLastWhite[l] = v.blueLastWhite;
+    }
+
+    void give (VoicePass& pass) const noexcept
+    {
+        const int l = pass.lane;
+        auto& v = pass.voice;
+        giveBank (state.osc1, pass.bank1, l);
+        giveBank (state.osc2, pass.bank2, l);
+        v.subOsc.phase = state.sub.phase[l];
+        v.subOsc.increment = state.sub.increment[l];
+        v.subOsc.triangleState = state.sub.triangle[l];
+        v.subOsc.wrapped = state.sub.wrapped[l] > 0.5f;
+        v.lastOsc1Out = state.lastOut1[l];
+        v.lastOsc2Out = state.lastOut2[l];
+        v.lastSubOut = state.lastSub[l];
+        v.lastNoiseOut = state.lastNoise[l];
+        for (int k = 0; k < 7; ++k)
+            v.pinkState[k] = state.pink[k][l];
+        v.redState = state.red[l];
+        v.blueLastWhite = state.blueLastWhite[l];
+    }
+
+    static void takeBank (oscillatorlanes::Lanes (&lanes)[kMaxUnison], Float8& safe, const UnisonBank& bank, int l) noexcept
     {
         for (int j = 0; j < bank.count; ++j)
         {
@@ -118,7 +180,7 @@ private:
         safe[l] = bank.safeHz;
     }
 
-    static void give (const oscillatorlanes::Lanes (&lanes)[kMaxUnison], UnisonBank& bank, int l) noexcept
+    static void giveBank (const oscillatorlanes::Lanes (&lanes)[kMaxUnison], UnisonBank& bank, int l) noexcept
     {
         for (int j = 0; j < bank.count; ++j)
         {
