@@ -51,8 +51,8 @@ struct VoiceFilterLanes
     // The warp and both stages' second coefficients for a row of cutoffs; kept while no lane's cutoff moves.
     void coefficients (const float* row, bool bothStages) noexcept;
 
-    // One sample of a stage in every lane.
-    void tick (Stage& s, const Float8& in, const Float8& h, Float8& hp, Float8& bp, Float8& lp) const noexcept;
+    // One sample of a stage in every lane, with the row's coefficients g and h.
+    static void tick (Stage& s, const Float8& in, const Float8& g, const Float8& h, Float8& hp, Float8& bp, Float8& lp) noexcept;
 
     Float8 lastCutoff {}, g {}, h1 {}, h2 {};
 
