@@ -113,6 +113,10 @@ struct PatchWeights
     bool routed[kNumPatchDestinations] {};
     bool sourceUsed[kNumPatchSources] {};
     bool anyRouted = false;
+    // Per slot, its routed sources in index order. The sources are finite, so value x 0 is a zero, and adding it to
+    // a sum that started from +0 changes nothing: the sum of the routed sources alone is the weighted sum.
+    int sourcesOf[kNumPatchDestinations][kNumPatchSources] {};
+    int numSourcesOf[kNumPatchDestinations] {};
 
     explicit PatchWeights (std::uint64_t mask) noexcept
     {
@@ -123,6 +127,7 @@ struct PatchWeights
                 {
                     weights[s][d] = 1.0f;
                     routed[d] = sourceUsed[s] = anyRouted = true;
+                    sourcesOf[d][numSourcesOf[d]++] = s;
                 }
     }
 

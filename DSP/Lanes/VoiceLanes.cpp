@@ -6,18 +6,16 @@
 
 namespace voicerender
 {
-// The patch sums of the voices in lanes at one step: the sources in index order, each times its 0/1 weight, into
-// every routed slot, as PatchWeights::sum adds them voice by voice.
+// The patch sums of the voices in lanes at one step: each routed slot's sources added in index order from +0, as
+// PatchWeights::sum adds them voice by voice (see PatchWeights::sourcesOf).
 VANTARO_LANES_INLINE void sumSourcesInLanes (const PatchWeights& patch, const Float8 (&values)[kNumPatchSources],
                                              Float8 (&sums)[kNumPatchDestinations]) noexcept
 {
     for (int d = 0; d < kNumPatchDestinations; ++d)
     {
-        if (! patch.routed[d])
-            continue;
         Float8 total {};
-        for (int source = 0; source < kNumPatchSources; ++source)
-            total += values[source] * patch.weights[source][d];
+        for (int k = 0; k < patch.numSourcesOf[d]; ++k)
+            total += values[patch.sourcesOf[d][k]];
         sums[d] = total;
     }
 }
