@@ -99,7 +99,7 @@ inline float envelopeReach (float cutoff) noexcept
 // The voices render in chunks: oscillators, mixer and envelopes of every voice for every sample of a chunk
 // first, then the filters of all the voices together over the chunk, then the amplifiers. Each sample meets the
 // operations of one-at-a-time rendering; only the order across samples and voices changes.
-constexpr int kChunk = 32;
+constexpr int kChunk = 64;
 constexpr int kLanes = VoiceFilterLanes::kLanes;
 
 // The patch-routing matrix as 0/1 weights, one row per source and one column per slot (padded to eight so a row
