@@ -108,18 +108,23 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
                 values[ModSourcePointers::kFirstSource + b] = readersStep && shared != nullptr ? zero + shared[b][readerSample] : zero;
             if (leaderSteps)
             {
+                // Blended in rather than stored into the lane, so that the vectors stay in registers.
                 const int l = leader->lane;
                 const auto& v = leader->voice;
-                values[kPatchLfo1Out][l] = lfo1 != nullptr ? lfo1[start + i] : 0.0f;
-                values[kPatchLfo2Out][l] = lfo2 != nullptr ? lfo2[start + i] : 0.0f;
-                values[kPatchOsc1][l] = state.lastOut1[l];
-                values[kPatchOsc2][l] = state.lastOut2[l];
-                values[kPatchSub][l] = state.lastSub[l];
-                values[kPatchNoise][l] = state.lastNoise[l];
-                values[kPatchGate][l] = v.gate ? 1.0f : 0.0f;
-                values[kPatchTrig][l] = v.trigLevel;
-                values[kPatchVel][l] = v.velocity;
-                values[kPatchKybd][l] = leader->keyboard;
+                const auto own = [&lanes] (Float8& value, float leaders) VANTARO_LANES_INLINE_LAMBDA
+                {
+                    value = lanes.leaderLane ? Float8 {} + leaders : value;
+                };
+                own (values[kPatchLfo1Out], lfo1 != nullptr ? lfo1[start + i] : 0.0f);
+                own (values[kPatchLfo2Out], lfo2 != nullptr ? lfo2[start + i] : 0.0f);
+                own (values[kPatchOsc1], state.lastOut1[l]);
+                own (values[kPatchOsc2], state.lastOut2[l]);
+                own (values[kPatchSub], state.lastSub[l]);
+                own (values[kPatchNoise], state.lastNoise[l]);
+                own (values[kPatchGate], v.gate ? 1.0f : 0.0f);
+                own (values[kPatchTrig], v.trigLevel);
+                own (values[kPatchVel], v.velocity);
+                own (values[kPatchKybd], leader->keyboard);
             }
             sumSourcesInLanes (patch, values, sums);
         }
