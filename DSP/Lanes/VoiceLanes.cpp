@@ -45,22 +45,35 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
     const float* const* shared = numReaders > 0 ? readers[0]->sharedBuffers : nullptr;
 
     const Float8 zero {}, one = zero + 1.0f;
-    alignas (32) float base[kLanes] {}, white[kLanes] {}, filterLevel[kLanes] {}, ampLevel[kLanes] {};
-    alignas (32) float filterBefore[kLanes] {}, ampBefore[kLanes] {};
     LaneState saved;
 
-    // The per-sample values a pass contributes to its lane at `row`.
-    const auto gather = [&] (VoicePass& pass, int row) VANTARO_LANES_INLINE_LAMBDA
+    // What each pass brings to its lane at every step, worked out ahead of the steps (each pass's glide, pitch
+    // ratio and noise generator depend on nothing else), one row per step: the readers' rows start one step later
+    // than the leader's. Rows are written a lane at a time and read whole only afterwards.
+    constexpr int kSteps = kChunk + 1;
+    alignas (32) float base[kSteps * kLanes] {}, white[kSteps * kLanes] {};
+    alignas (32) float filterLevel[kSteps * kLanes] {}, ampLevel[kSteps * kLanes] {};
+    alignas (32) float filterBefore[kSteps * kLanes] {}, ampBefore[kSteps * kLanes] {};
+    const auto gather = [&] (VoicePass& pass, int firstStep) VANTARO_LANES_INLINE_LAMBDA
     {
         const int l = pass.lane;
-        base[l] = pass.baseFrequency (row);
-        if (block.runNoise)
-            white[l] = 2.0f * nextUniform (pass.noiseSeed) - 1.0f;
-        filterLevel[l] = pass.filterLevels[row + 1];
-        ampLevel[l] = pass.ampLevels[row + 1];
-        filterBefore[l] = pass.filterLevels[row];
-        ampBefore[l] = pass.ampLevels[row];
+        for (int r = 0; r < n; ++r)
+        {
+            const int k = (firstStep + r) * kLanes + l;
+            base[k] = pass.baseFrequency (r);
+            if (block.runNoise)
+                white[k] = 2.0f * nextUniform (pass.noiseSeed) - 1.0f;
+            filterLevel[k] = pass.filterLevels[r + 1];
+            ampLevel[k] = pass.ampLevels[r + 1];
+            filterBefore[k] = pass.filterLevels[r];
+            ampBefore[k] = pass.ampLevels[r];
+        }
     };
+    for (int p = 0; p < numReaders; ++p)
+        gather (*readers[p], lag);
+    if (leader != nullptr)
+        gather (*leader, 0);
+
     const auto row = [] (const float* values) VANTARO_LANES_INLINE_LAMBDA
     {
         Float8 r;
@@ -85,13 +98,8 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
         if (partial)
             saved = state;
 
-        if (readersStep)
-            for (int p = 0; p < numReaders; ++p)
-                gather (*readers[p], readerRow);
-        if (leaderSteps)
-            gather (*leader, i);
-
-        const Float8 baseRow = row (base), filterRow = row (filterLevel), ampRow = row (ampLevel);
+        const int at = i * kLanes;
+        const Float8 baseRow = row (base + at), filterRow = row (filterLevel + at), ampRow = row (ampLevel + at);
 
         // 1. The patch sums, from the sources as they stood before this step: the readers' voice-derived ones from
         // the leader's buffers, the leader's its own.
@@ -102,8 +110,8 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
             Float8 values[kNumPatchSources];
             values[kPatchLfo1Out] = zero + (readersStep && lfo1 != nullptr ? lfo1[readerSample] : 0.0f);
             values[kPatchLfo2Out] = zero + (readersStep && lfo2 != nullptr ? lfo2[readerSample] : 0.0f);
-            values[kPatchEnvOut] = row (ampBefore);
-            values[kPatchEgOut] = row (filterBefore);
+            values[kPatchEnvOut] = row (ampBefore + at);
+            values[kPatchEgOut] = row (filterBefore + at);
             for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
                 values[ModSourcePointers::kFirstSource + b] = readersStep && shared != nullptr ? zero + shared[b][readerSample] : zero;
             if (leaderSteps)
@@ -139,7 +147,7 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
                                        lanes.active, state.lastSub, unusedSum);
         }
         if (block.runNoise)
-            state.lastNoise = colourNoiseOf<Float8> (row (white), block.noiseColour, { state.pink, state.red, state.blueLastWhite });
+            state.lastNoise = colourNoiseOf<Float8> (row (white + at), block.noiseColour, { state.pink, state.red, state.blueLastWhite });
 
         // 2.-7. Frequencies; bank 1, then sync and FM from its first sub-voice, then bank 2; 10. their outputs.
         Float8 hz1 = baseRow * block.ratio1;
