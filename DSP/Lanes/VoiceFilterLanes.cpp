@@ -37,60 +37,55 @@ namespace
 {
 constexpr int kRowsAtOnce = 32;
 
-struct RowCoefficients
+// Runs `step (row, in, g, h1, h2)` over the rows of x, each row's coefficients worked out beforehand in runs of
+// kRowsAtOnce rows; step returns the filtered row.
+template <typename Step>
+VANTARO_LANES_INLINE void filterRows (VoiceFilterLanes& filter, float* x, const float* cutoffs, int rows, bool bothStages,
+                                      Step&& step) noexcept
 {
     Float8 g[kRowsAtOnce], h1[kRowsAtOnce], h2[kRowsAtOnce];
-};
+    for (int done = 0; done < rows; done += kRowsAtOnce)
+    {
+        const int n = std::min (kRowsAtOnce, rows - done);
+        for (int i = 0; i < n; ++i)
+        {
+            filter.coefficients (cutoffs + (done + i) * VoiceFilterLanes::kLanes, bothStages);
+            g[i] = filter.g;
+            h1[i] = filter.h1;
+            h2[i] = filter.h2;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            float* row = x + (done + i) * VoiceFilterLanes::kLanes;
+            Float8 in;
+            std::memcpy (&in, row, sizeof in);
+            const Float8 out = step (in, g[i], h1[i], h2[i]);
+            std::memcpy (row, &out, sizeof out);
+        }
+    }
+}
 } // namespace
 
 VANTARO_LANE_BUILDS void VoiceFilterLanes::lowpass (float* x, const float* cutoffs, int rows) noexcept
 {
-    RowCoefficients c;
-    for (int done = 0; done < rows; done += kRowsAtOnce)
+    filterRows (*this, x, cutoffs, rows, true, [this] (const Float8& in, const Float8& gain, const Float8& stage1, const Float8& stage2) VANTARO_LANES_INLINE_LAMBDA
     {
-        const int n = std::min (kRowsAtOnce, rows - done);
-        for (int i = 0; i < n; ++i)
-        {
-            coefficients (cutoffs + (done + i) * kLanes, true);
-            c.g[i] = g;
-            c.h1[i] = h1;
-            c.h2[i] = h2;
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            float* row = x + (done + i) * kLanes;
-            Float8 in, hp, bp, lp;
-            std::memcpy (&in, row, sizeof in);
-            tick (first, in, c.g[i], c.h1[i], hp, bp, lp);
-            Float8 shaped = 1.4f * lp;
-            smoothTanh (shaped);
-            shaped = 0.85f * shaped;
-            tick (second, shaped, c.g[i], c.h2[i], hp, bp, lp);
-            std::memcpy (row, &lp, sizeof lp);
-        }
-    }
+        Float8 hp, bp, lp;
+        tick (first, in, gain, stage1, hp, bp, lp);
+        Float8 shaped = 1.4f * lp;
+        smoothTanh (shaped);
+        shaped = 0.85f * shaped;
+        tick (second, shaped, gain, stage2, hp, bp, lp);
+        return lp;
+    });
 }
 
 VANTARO_LANE_BUILDS void VoiceFilterLanes::bandOrHighpass (bool bandpass, float scale, float* x, const float* cutoffs, int rows) noexcept
 {
-    RowCoefficients c;
-    for (int done = 0; done < rows; done += kRowsAtOnce)
+    filterRows (*this, x, cutoffs, rows, false, [this, bandpass, scale] (const Float8& in, const Float8& gain, const Float8& h, const Float8&) VANTARO_LANES_INLINE_LAMBDA
     {
-        const int n = std::min (kRowsAtOnce, rows - done);
-        for (int i = 0; i < n; ++i)
-        {
-            coefficients (cutoffs + (done + i) * kLanes, false);
-            c.g[i] = g;
-            c.h1[i] = h1;
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            float* row = x + (done + i) * kLanes;
-            Float8 in, hp, bp, lp;
-            std::memcpy (&in, row, sizeof in);
-            tick (first, in, c.g[i], c.h1[i], hp, bp, lp);
-            const Float8 out = bandpass ? bp * scale : hp;
-            std::memcpy (row, &out, sizeof out);
-        }
-    }
+        Float8 hp, bp, lp;
+        tick (first, in, gain, h, hp, bp, lp);
+        return bandpass ? bp * scale : hp;
+    });
 }
