@@ -6,8 +6,8 @@
 // fixed-size loop the compiler turns into vector code. Only the lanes the unison count needs are stepped, in a
 // width of 1, 4, 8 or 16 (one scalar, one SSE vector, one AVX2 vector, all sixteen), so the cost follows the count.
 // Each lane does exactly the float operations of Oscillator::step; lanes of the width at or above the count are
-// computed but not committed, so they keep their state. The voice loads its Oscillator array into a bank at the
-// start of a block and stores it back at the end.
+// computed but not committed, so they keep their state. A voice rendered on its own loads its Oscillator array
+// into a bank at the start of a block and stores it back at the end.
 inline constexpr int kMaxUnison = 16;
 
 struct UnisonBank
@@ -28,7 +28,8 @@ struct UnisonBank
 
     static int widthFor (int count) noexcept { return count <= 1 ? 1 : count <= 4 ? 4 : count <= 8 ? 8 : Lanes; }
 
-    void load (const Oscillator (&oscillators)[Lanes], int newCount) noexcept
+    // Sets the count for a block, and the sample rate of the bank's oscillators.
+    void setCount (const Oscillator (&oscillators)[Lanes], int newCount) noexcept
     {
         count = newCount;
         width = widthFor (newCount);
@@ -36,6 +37,11 @@ struct UnisonBank
         for (int i = 0; i < Lanes; ++i)
             live[i] = i < newCount ? 1.0f : 0.0f;
         sampleRate = (float) oscillators[0].sampleRate;
+    }
+
+    // Takes the oscillators' states, to step them here for a block (store() gives them back).
+    void load (const Oscillator (&oscillators)[Lanes]) noexcept
+    {
         for (int i = 0; i < Lanes; ++i)
         {
             phase[i] = oscillators[i].phase;

@@ -235,6 +235,9 @@ void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sou
         std::copy (passes, passes + numPasses, onePasses);
     }
 
+    for (int p = 0; p < numOnePasses; ++p)
+        onePasses[p]->loadBanks();
+
     alignas (VoiceLanes) unsigned char laneStorage[sizeof (VoiceLanes)];
     VoiceLanes* lanes = numLanePasses > 0 ? new (laneStorage) VoiceLanes (lanePasses, numLanePasses, leader, block) : nullptr;
 

@@ -293,8 +293,8 @@ struct VoicePass
     VoicePass (Voice& v, const BlockSettings& settings, const ModSourcePointers* in, ModSourcePointers* out) noexcept
         : voice (v), block (settings), sourcesOut (out)
     {
-        bank1.load (voice.osc1Unison, block.count1);
-        bank2.load (voice.osc2Unison, block.count2);
+        bank1.setCount (voice.osc1Unison, block.count1);
+        bank2.setCount (voice.osc2Unison, block.count2);
         bank1.takeRatios (block.detune1);
         bank2.takeRatios (block.detune2);
 
@@ -319,10 +319,22 @@ struct VoicePass
     {
         if (block.runNoise)
             voice.noiseRandom.setSeed (noiseSeed);
-        bank1.store (voice.osc1Unison);
-        bank2.store (voice.osc2Unison);
+        if (banksLoaded)
+        {
+            bank1.store (voice.osc1Unison);
+            bank2.store (voice.osc2Unison);
+        }
         if (voice.ampEnv.isIdle())
             voice.stop(); // the filter and pitch envelopes may still be on their way down
+    }
+
+    // Takes the voice's oscillator states into the banks, for a voice rendered on its own (renderSample); voices in
+    // lanes step them there instead.
+    void loadBanks() noexcept
+    {
+        bank1.load (voice.osc1Unison);
+        bank2.load (voice.osc2Unison);
+        banksLoaded = true;
     }
 
     // The three envelopes' levels for the next n samples: entry 0 the level before them, entry i + 1 sample i's.
@@ -485,6 +497,7 @@ struct VoicePass
     ModSourcePointers* sourcesOut;
     int lane = 0; // the voice's lane in the rows of signals and in the filter
     UnisonBank bank1, bank2;
+    bool banksLoaded = false;
     float sourceValues[kNumPatchSources] {};
     float slotSums[kNumPatchDestinations] {};
     float trigStep, keyboard, cutoffCeiling;

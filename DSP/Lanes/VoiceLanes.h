@@ -131,8 +131,8 @@ private:
         const auto& v = pass.voice;
         rate[l] = pass.bank1.sampleRate;
         cutoffCeiling[l] = pass.cutoffCeiling;
-        takeBank (state.osc1, safe1, pass.bank1, l);
-        takeBank (state.osc2, safe2, pass.bank2, l);
+        takeBank (state.osc1, safe1, v.osc1Unison, pass.bank1, l);
+        takeBank (state.osc2, safe2, v.osc2Unison, pass.bank2, l);
         state.sub.phase[l] = v.subOsc.phase;
         state.sub.increment[l] = v.subOsc.increment;
         state.sub.triangle[l] = v.subOsc.triangleState;
@@ -152,8 +152,8 @@ private:
     {
         const int l = pass.lane;
         auto& v = pass.voice;
-        giveBank (state.osc1, pass.bank1, l);
-        giveBank (state.osc2, pass.bank2, l);
+        giveBank (state.osc1, v.osc1Unison, pass.bank1.count, l);
+        giveBank (state.osc2, v.osc2Unison, pass.bank2.count, l);
         v.subOsc.phase = state.sub.phase[l];
         v.subOsc.increment = state.sub.increment[l];
         v.subOsc.triangleState = state.sub.triangle[l];
@@ -168,26 +168,28 @@ private:
         v.blueLastWhite = state.blueLastWhite[l];
     }
 
-    static void takeBank (oscillatorlanes::Lanes (&lanes)[kMaxUnison], Float8& safe, const UnisonBank& bank, int l) noexcept
+    static void takeBank (oscillatorlanes::Lanes (&lanes)[kMaxUnison], Float8& safe, const Oscillator (&oscillators)[kMaxUnison],
+                          const UnisonBank& bank, int l) noexcept
     {
         for (int j = 0; j < bank.count; ++j)
         {
-            lanes[j].phase[l] = bank.phase[j];
-            lanes[j].increment[l] = bank.increment[j];
-            lanes[j].triangle[l] = bank.triangle[j];
-            lanes[j].wrapped[l] = bank.wrapped[j];
+            lanes[j].phase[l] = oscillators[j].phase;
+            lanes[j].increment[l] = oscillators[j].increment;
+            lanes[j].triangle[l] = oscillators[j].triangleState;
+            lanes[j].wrapped[l] = oscillators[j].wrapped ? 1.0f : 0.0f;
         }
         safe[l] = bank.safeHz;
     }
 
-    static void giveBank (const oscillatorlanes::Lanes (&lanes)[kMaxUnison], UnisonBank& bank, int l) noexcept
+    static void giveBank (const oscillatorlanes::Lanes (&lanes)[kMaxUnison], Oscillator (&oscillators)[kMaxUnison], int count,
+                          int l) noexcept
     {
-        for (int j = 0; j < bank.count; ++j)
+        for (int j = 0; j < count; ++j)
         {
-            bank.phase[j] = lanes[j].phase[l];
-            bank.increment[j] = lanes[j].increment[l];
-            bank.triangle[j] = lanes[j].triangle[l];
-            bank.wrapped[j] = lanes[j].wrapped[l];
+            oscillators[j].phase = lanes[j].phase[l];
+            oscillators[j].increment = lanes[j].increment[l];
+            oscillators[j].triangleState = lanes[j].triangle[l];
+            oscillators[j].wrapped = lanes[j].wrapped[l] > 0.5f;
         }
     }
 };

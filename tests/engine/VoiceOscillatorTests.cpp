@@ -125,7 +125,8 @@ TEST (UnisonBankLanes, MatchThePlainOscillatorStep)
             std::copy (std::begin (reference), std::end (reference), std::begin (stored));
 
             UnisonBank bank;
-            bank.load (stored, count);
+            bank.setCount (stored, count);
+            bank.load (stored);
             for (int i = 0; i < kMaxUnison; ++i)
                 bank.ratio[i] = i < count ? unisonDetuneRatio (i, count, 35.0f) : 1.0f;
 
