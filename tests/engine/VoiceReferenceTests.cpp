@@ -32,6 +32,7 @@ struct Patch
     std::uint64_t mask = 0;
     double rate = 48000.0;
     int samples = 6000;
+    unsigned struck = 0xff; // the voices played, one bit each; the others stay idle
 };
 
 Patch values (std::string name, std::vector<std::pair<const char*, float>> settings, std::uint64_t mask = 0)
@@ -68,7 +69,8 @@ struct Ensemble
         }
 
         for (int v = 0; v < kVoices; ++v)
-            voices[(size_t) v].noteOn (40 + 5 * v, 0.5f + 0.06f * (float) v, store.params, 0.0f);
+            if ((patch.struck >> v) & 1u)
+                voices[(size_t) v].noteOn (40 + 5 * v, 0.5f + 0.06f * (float) v, store.params, 0.0f);
 
         std::vector<float> out;
         juce::AudioBuffer<float> buffer (2, kBlock);
@@ -168,6 +170,24 @@ std::vector<Patch> patchTable()
         }, 0, e.rate, e.samples };
         add (p);
     }
+
+    // Fewer voices, as a few held notes play them: wide banks for a voice or two, every route with the voice that
+    // publishes the shared sources idle or playing among a few.
+    const auto withVoices = [] (Patch p, std::string name, unsigned struck)
+    {
+        p.name = std::move (name);
+        p.struck = struck;
+        return p;
+    };
+    const Patch heaviestAt48k { "", [] (const Setter& set) { setHeaviestVoicePatch (set); }, kAllRoutes };
+    const Patch everyRoute = values ("", { { "mixOsc2", 5.0f }, { "filterCutoff", 2000.0f }, { "mixSub", 3.0f } }, kAllRoutes);
+    add (withVoices (heaviestAt48k, "heaviest patch, two voices", 0x03));
+    add (withVoices (heaviestAt48k, "heaviest patch, five voices", 0x1f));
+    add (withVoices (heaviestAt48k, "heaviest patch, voice 0 idle", 0xfe));
+    add (withVoices (values ("", { { "osc1Voices", 16.0f }, { "osc2Voices", 16.0f }, { "osc1Spread", 30.0f }, { "mixOsc2", 5.0f } }),
+                     "unison 16, one voice", 0x08));
+    add (withVoices (everyRoute, "every route, three voices", 0x07));
+    add (withVoices (everyRoute, "every route, voice 0 idle", 0xfe));
 
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
