@@ -37,20 +37,22 @@ struct BitHash
     std::uint64_t value = 14695981039346656037ULL;
 };
 
-// Eight voices of a patch, struck, held and released, through the lanes of every kind: the voices side by side
-// (unison 1 and 2 without routes), the unison banks of every width, the filter rows of every mode; then the
-// equaliser's pairs over the voices' sound.
+// Voices of a patch, struck, held and released, through the lanes of every kind: the voices side by side (with
+// and without routes, with banks of every width), a voice or two on their own with the unison banks' own lanes,
+// the filter rows of every mode; then the equaliser's pairs over the voices' sound.
 std::uint64_t hashOfEveryLaneLoop()
 {
     constexpr int kVoices = 8, kBlock = 256, kBlocks = 12;
     constexpr std::uint64_t kAllRoutes = (std::uint64_t { 1 } << kNumPatchBits) - 1;
-    struct Patch { std::function<void (const Setter&)> apply; std::uint64_t mask; };
+    struct Patch { std::function<void (const Setter&)> apply; std::uint64_t mask; int struck = kVoices; };
     const Patch patches[] = {
         { [] (const Setter& set) { setHeaviestVoicePatch (set); }, kAllRoutes },
         { [] (const Setter& set) { setTwoSawPatch (set); }, 0 },
         { [] (const Setter& set) { setTwoSawPatch (set, 2); set ("osc2Wave", 1.0f); set ("osc2Sync", 1.0f); set ("fmAmount", 6.0f); }, 0 },
         { [] (const Setter& set) { setTwoSawPatch (set, 7); set ("filterMode", 1.0f); set ("osc1Wave", 2.0f); }, 0 },
         { [] (const Setter& set) { setTwoSawPatch (set, 4); set ("filterMode", 2.0f); set ("osc1Wave", 3.0f); }, patchBit (kPatchLfo1Out, kPatchMod3) },
+        { [] (const Setter& set) { setHeaviestVoicePatch (set); }, kAllRoutes, 2 },
+        { [] (const Setter& set) { setTwoSawPatch (set, 16); set ("osc1Wave", 1.0f); set ("osc2Wave", 2.0f); }, 0, 1 },
     };
 
     BitHash hash;
@@ -82,7 +84,8 @@ std::uint64_t hashOfEveryLaneLoop()
         {
             voices[(size_t) v].prepare (48000.0);
             voices[(size_t) v].noiseRandom.setSeed (77 + v);
-            voices[(size_t) v].noteOn (43 + 4 * v, 0.6f + 0.05f * (float) v, store.params, 0.0f);
+            if (v < patch.struck)
+                voices[(size_t) v].noteOn (43 + 4 * v, 0.6f + 0.05f * (float) v, store.params, 0.0f);
         }
 
         juce::AudioBuffer<float> buffer (2, kBlock);
