@@ -1,4 +1,6 @@
 #include "MasterEffects.h"
+
+#include "Lanes/ShaperLanes.h"
 #include "SupportedSampleRates.h"
 
 #include "TempoDivisions.h"
@@ -433,19 +435,24 @@ void MasterEffects::processDistortion (float* x, int numSamples, int ch, const B
     }
 
     const float drive = s.drive[ch];
-    float previous = distPrevInput[ch];
-    for (int i = 0; i < numSamples; ++i)
+    waveshapeRun (shaperIn, shaped, numSamples, s.distType, drive);
+
+    // Averages the curve at each sample and at the midpoint to the previous shaper input.
+    if (s.oversample)
     {
-        float y = waveshape (shaperIn[i], s.distType, drive);
-
-        // Averages the curve at this sample and at the midpoint to the previous shaper input.
-        if (s.oversample)
-            y = (y + waveshape ((shaperIn[i] + previous) * 0.5f, s.distType, drive)) * 0.5f;
-
-        previous = shaperIn[i];
-        shaped[i] = y;
+        float midpoints[kRun], shapedMidpoints[kRun];
+        float previous = distPrevInput[ch];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            midpoints[i] = (shaperIn[i] + previous) * 0.5f;
+            previous = shaperIn[i];
+        }
+        waveshapeRun (midpoints, shapedMidpoints, numSamples, s.distType, drive);
+        for (int i = 0; i < numSamples; ++i)
+            shaped[i] = (shaped[i] + shapedMidpoints[i]) * 0.5f;
     }
-    distPrevInput[ch] = previous;
+    if (numSamples > 0)
+        distPrevInput[ch] = shaperIn[numSamples - 1];
     distToneFilter[ch].process (shaped, numSamples);
 
     for (int i = 0; i < numSamples; ++i)

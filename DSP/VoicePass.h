@@ -22,20 +22,22 @@ struct NoiseColourState
     Signal& blueLastWhite;
 };
 
-VANTARO_LANES_INLINE float clampToUnit (float x) noexcept { return std::clamp (x, -1.0f, 1.0f); }
-VANTARO_LANES_INLINE Float8 clampToUnit (const Float8& x) noexcept
+VANTARO_LANES_INLINE void clampToUnit (float& x) noexcept { x = std::clamp (x, -1.0f, 1.0f); }
+VANTARO_LANES_INLINE void clampToUnit (Float8& x) noexcept
 {
     const Float8 one = Float8 {} + 1.0f, minusOne = Float8 {} - 1.0f;
-    return x < -1.0f ? minusOne : (1.0f < x ? one : x); // std::clamp, lane by lane
+    x = x < -1.0f ? minusOne : (1.0f < x ? one : x); // std::clamp, lane by lane
 }
 
+// The noise of `colour` from `white` into out.
 template <typename Signal>
-VANTARO_LANES_INLINE Signal colourNoiseOf (const Signal& white, int colour, NoiseColourState<Signal> state) noexcept
+VANTARO_LANES_INLINE void colourNoiseOf (const Signal& white, int colour, NoiseColourState<Signal> state, Signal& out) noexcept
 {
     switch (colour)
     {
         case (int) NoiseColor::white:
-            return white;
+            out = white;
+            return;
 
         case (int) NoiseColor::pink:
         {
@@ -46,28 +48,31 @@ VANTARO_LANES_INLINE Signal colourNoiseOf (const Signal& white, int colour, Nois
             b[3] = 0.8665f * b[3] + 0.3104856f * white;
             b[4] = 0.55f * b[4] + 0.5329522f * white;
             b[5] = -0.7616f * b[5] - 0.016898f * white;
-            const Signal out = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * white) * 0.11f;
+            out = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * white) * 0.11f;
             b[6] = 0.115926f * white;
-            return out;
+            return;
         }
 
         case (int) NoiseColor::red:
             state.red = 0.98f * state.red + 0.02f * white;
-            return clampToUnit (4.0f * state.red);
+            out = 4.0f * state.red;
+            clampToUnit (out);
+            return;
 
         default:
-        {
-            const Signal out = (white - state.blueLastWhite) * 0.5f;
+            out = (white - state.blueLastWhite) * 0.5f;
             state.blueLastWhite = white;
-            return clampToUnit (out);
-        }
+            clampToUnit (out);
+            return;
     }
 }
 
 // Here rather than in Voice.cpp so that the chunk loops take it inline.
 inline float Voice::colourNoise (float white, int colour) noexcept
 {
-    return colourNoiseOf<float> (white, colour, { pinkState, redState, blueLastWhite });
+    float out;
+    colourNoiseOf<float> (white, colour, { pinkState, redState, blueLastWhite }, out);
+    return out;
 }
 
 namespace voicerender

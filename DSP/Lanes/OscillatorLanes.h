@@ -142,17 +142,17 @@ VANTARO_LANES_INLINE void stepBankOf (Lanes* osc, const Float8* ratio, int count
                                       Float8& sum) noexcept
 {
     const bool unsafe = anyUnsafe (hz, safe, used);
+    Float8 out;
     const auto stepInto = [&] (int j, Float8& partial) VANTARO_LANES_INLINE_LAMBDA
     {
-        Float8 out;
         step<W> (osc[j], ratio[j], hz, rate, keep, out);
         if (unsafe)
             fold (osc[j].phase);
         partial += out;
-        return out;
     };
     Float8 partial[4] {};
-    first = stepInto (0, partial[0]);
+    stepInto (0, partial[0]);
+    first = out;
     for (int k = 1; k < 4 && k < count; ++k)
         stepInto (k, partial[k]);
     for (int j = 4; j < count; j += 4)

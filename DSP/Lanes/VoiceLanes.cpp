@@ -74,12 +74,7 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
     if (leader != nullptr)
         gather (*leader, 0);
 
-    const auto row = [] (const float* values) VANTARO_LANES_INLINE_LAMBDA
-    {
-        Float8 r;
-        std::memcpy (&r, values, sizeof r);
-        return r;
-    };
+    const auto load = [] (Float8& r, const float* values) VANTARO_LANES_INLINE_LAMBDA { std::memcpy (&r, values, sizeof r); };
     // Writes the lanes set in `into` of a row; the other lanes keep what they hold.
     const auto blendInto = [] (float* rowStart, const Int32x8& into, const Float8& value) VANTARO_LANES_INLINE_LAMBDA
     {
@@ -99,7 +94,10 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
             saved = state;
 
         const int at = i * kLanes;
-        const Float8 baseRow = row (base + at), filterRow = row (filterLevel + at), ampRow = row (ampLevel + at);
+        Float8 baseRow, filterRow, ampRow;
+        load (baseRow, base + at);
+        load (filterRow, filterLevel + at);
+        load (ampRow, ampLevel + at);
 
         // 1. The patch sums, from the sources as they stood before this step: the readers' voice-derived ones from
         // the leader's buffers, the leader's its own.
@@ -110,8 +108,8 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
             Float8 values[kNumPatchSources];
             values[kPatchLfo1Out] = zero + (readersStep && lfo1 != nullptr ? lfo1[readerSample] : 0.0f);
             values[kPatchLfo2Out] = zero + (readersStep && lfo2 != nullptr ? lfo2[readerSample] : 0.0f);
-            values[kPatchEnvOut] = row (ampBefore + at);
-            values[kPatchEgOut] = row (filterBefore + at);
+            load (values[kPatchEnvOut], ampBefore + at);
+            load (values[kPatchEgOut], filterBefore + at);
             for (int b = 0; b < ModSourcePointers::kNumSources; ++b)
                 values[ModSourcePointers::kFirstSource + b] = readersStep && shared != nullptr ? zero + shared[b][readerSample] : zero;
             if (leaderSteps)
@@ -147,7 +145,11 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
                                        lanes.active, state.lastSub, unusedSum);
         }
         if (block.runNoise)
-            state.lastNoise = colourNoiseOf<Float8> (row (white + at), block.noiseColour, { state.pink, state.red, state.blueLastWhite });
+        {
+            Float8 whiteRow;
+            load (whiteRow, white + at);
+            colourNoiseOf<Float8> (whiteRow, block.noiseColour, { state.pink, state.red, state.blueLastWhite }, state.lastNoise);
+        }
 
         // 2.-7. Frequencies; bank 1, then sync and FM from its first sub-voice, then bank 2; 10. their outputs.
         Float8 hz1 = baseRow * block.ratio1;

@@ -39,7 +39,7 @@ struct BitHash
 
 // Voices of a patch, struck, held and released, through the lanes of every kind: the voices side by side (with
 // and without routes, with banks of every width), a voice or two on their own with the unison banks' own lanes,
-// the filter rows of every mode; then the equaliser's pairs over the voices' sound.
+// the filter rows of every mode; then the distortion's shaper and the equaliser's pairs over the voices' sound.
 std::uint64_t hashOfEveryLaneLoop()
 {
     constexpr int kVoices = 8, kBlock = 256, kBlocks = 12;
@@ -64,6 +64,10 @@ std::uint64_t hashOfEveryLaneLoop()
     rig.set ("eqHighType", 1.0f);
     rig.set ("eqHighSlope", 3.0f);
     rig.set ("eqLowMidGain", 3.0f);
+    rig.set ("distOn", 1.0f);
+    rig.set ("distType", 2.0f); // overdrive: the shaper's tanh lanes
+    rig.set ("distDrive", 7.0f);
+    rig.set ("distOversample", 1.0f);
 
     for (const auto& patch : patches)
     {
