@@ -277,7 +277,7 @@ void renderVoiceGroup (Voice* const* voices, const ModSourcePointers* const* sou
     }
 
     if (lanes != nullptr)
-        lanes->~VoiceLanes(); // hands the banks back to the passes, before they give them to their voices
+        lanes->~VoiceLanes(); // hands the lanes' states back to their voices
     for (int p = 0; p < numPasses; ++p)
     {
         auto& voice = passes[p]->voice;
