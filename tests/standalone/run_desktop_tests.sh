@@ -137,12 +137,17 @@ close-request)
     xdotool mousemove 1919 1199
     close_by_wm_delete() { wmctrl -i -c "$window"; }
     close_by_alt_f4() { xdotool key --clearmodifiers alt+F4; }
+    # alt+F4 goes to the window the window manager has made active, as when a user presses it.
+    window_active() { [ "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')" = "$(printf '0x%x' "$window")" ]; }
     for way in close_by_wm_delete close_by_alt_f4; do
         for round in 1 2 3; do
             echo "  $way, round $round"
             start_program
             wait_for_window || continue
             wait_until 60000 web_process_runs "$pid" || fail "the web view did not start"
+            if [ "$way" = close_by_alt_f4 ]; then
+                wait_until 60000 window_active || fail "the window did not become active"
+            fi
             closes_within 10000 "$way" || fail "$way (round $round) did not close the program"
             stop_program
         done
