@@ -179,7 +179,12 @@ struct BankScale
     explicit BankScale (int count) noexcept
         : root (std::sqrt ((float) count)), inverse (1.0f / root), exact (count == 1 || count == 4 || count == 16) {}
 
-    float apply (float sum) const noexcept { return exact ? sum * inverse : sum / root; }
+    // For one voice (float) or a row of voices (Float8).
+    template <typename Signal>
+    VANTARO_LANES_INLINE void apply (const Signal& sum, Signal& out) const noexcept
+    {
+        out = exact ? sum * inverse : sum / root;
+    }
 
     float root = 1.0f, inverse = 1.0f;
     bool exact = true;
@@ -446,8 +451,9 @@ struct VoicePass
         stepSubAndNoise (base);
         const float sub = v.lastSubOut;
         const float noise = v.lastNoiseOut;
-        const float out1 = block.bankScale1.apply (sum1);
-        const float out2 = block.bankScale2.apply (sum2);
+        float out1, out2;
+        block.bankScale1.apply (sum1, out1);
+        block.bankScale2.apply (sum2, out2);
         v.lastOsc1Out = out1;
         v.lastOsc2Out = out2;
 

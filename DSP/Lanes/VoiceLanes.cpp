@@ -166,9 +166,9 @@ void renderChunkInLanes (VoiceLanes& lanes, const float* lfo1, const float* lfo2
             hz2 += block.fmAmount * fmSource * kFmHzPerUnit;
         oscillatorlanes::stepBank (state.osc2, lanes.ratio2, block.count2, block.wave2, hz2, lanes.rate, keep2, lanes.safe2,
                                    lanes.active, unusedFirst, sum2);
-        // A bank's output gain (BankScale), lane by lane.
-        const Float8 out1 = block.bankScale1.exact ? sum1 * block.bankScale1.inverse : sum1 / block.bankScale1.root;
-        const Float8 out2 = block.bankScale2.exact ? sum2 * block.bankScale2.inverse : sum2 / block.bankScale2.root;
+        Float8 out1, out2;
+        block.bankScale1.apply (sum1, out1);
+        block.bankScale2.apply (sum2, out2);
         state.lastOut1 = out1;
         state.lastOut2 = out2;
 
